@@ -1,0 +1,72 @@
+#include "content/GameApp.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "content/GameScenes.h"
+#include "engine/app/AssetPaths.h"
+#include "engine/app/Engine.h"
+#include "engine/app/ScenarioRunner.h"
+
+namespace rb {
+
+int RunGame(const LaunchOptions& o, const char* sourceTree) {
+  AssetSearch search;
+  if (!o.assets.empty()) search.flag = o.assets;
+  if (const char* env = std::getenv("RAGBRAWL_ASSETS")) search.env = env;
+  search.executable = ExecutablePath();
+  search.sourceTree = sourceTree ? sourceTree : "";
+  std::string error;
+  auto assets = FindAssets(search, error);
+  if (!assets) {
+    std::fprintf(stderr, "ragbrawl: %s\n", error.c_str());
+    return 1;
+  }
+
+  EngineConfig config;
+  config.seed = o.seed.value_or(1);
+  Engine engine(config);
+  RegisterGameScenes(engine);
+
+  std::string start = o.scene.empty() ? kMenuScene : o.scene;
+  if (!engine.Scenes().Has(start)) {
+    std::fprintf(stderr, "ragbrawl: bad value '%s' for --scene NAME (no such scene)\n", start.c_str());
+    return 2;
+  }
+
+  if (!o.trace.empty() && !engine.GetTrace().Open(o.trace, error)) {
+    std::fprintf(stderr, "ragbrawl: %s\n", error.c_str());
+    return 2;
+  }
+
+  if (!o.scenario.empty()) {
+    ScenarioRunner runner(engine);
+    if (!runner.LoadFile(o.scenario, error)) {
+      std::fprintf(stderr, "ragbrawl: %s\n", error.c_str());
+      return 2;
+    }
+    int code = runner.Run();
+    if (code != 0) std::fprintf(stderr, "ragbrawl: scenario failed: %s\n", runner.FailureText().c_str());
+    return code;
+  }
+
+  if (o.autoplay) {
+    std::fprintf(stderr, "ragbrawl: --autoplay is not available yet in this build\n");
+    return 2;
+  }
+  if (!o.screenshot.empty()) {
+    std::fprintf(stderr, "ragbrawl: --screenshot is not available yet in this build\n");
+    return 2;
+  }
+  if (!o.headless) {
+    std::fprintf(stderr, "ragbrawl: the window is not available yet in this build; run with --headless, --scenario FILE or --autoplay\n");
+    return 2;
+  }
+
+  engine.Scenes().LoadNow(start);
+  long long frames = o.frames.value_or(-1);
+  for (long long i = 0; (frames < 0 || i < frames) && !engine.QuitRequested(); ++i) engine.RunFrame(config.fixedFrameTime);
+  return 0;
+}
+
+}  // namespace rb

@@ -1,0 +1,43 @@
+// LaunchOptions: what the command line asked for, and its parser.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rb {
+
+struct LaunchOptions {
+  bool help = false;
+  bool version = false;
+  bool headless = false;
+  bool window = false;  // --window: a scenario or autoplay run shows its window
+  std::optional<bool> fullscreen;  // --fullscreen / --windowed
+  int width = 1280;
+  int height = 720;
+  bool touch = false;
+  std::string language;
+  std::string dataDir;
+  std::optional<std::uint64_t> seed;
+  std::string ads;
+  std::optional<int> quality;
+  std::string scene;
+  std::string assets;
+  std::optional<long long> frames;
+  std::string scenario;
+  std::string trace;
+  bool autoplay = false;
+  int matches = 1;
+  std::string screenshot;
+};
+
+struct ParseResult {
+  bool ok = true;
+  std::string error;  // one line naming the flag
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args, LaunchOptions& out);
+std::string CommandLineHelp();
+
+}  // namespace rb

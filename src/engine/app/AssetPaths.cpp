@@ -1,0 +1,44 @@
+#include "engine/app/AssetPaths.h"
+
+#include <system_error>
+
+namespace rb {
+
+namespace fs = std::filesystem;
+
+fs::path ExecutablePath() {
+  std::error_code ec;
+  fs::path p = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : p;
+}
+
+std::optional<fs::path> FindAssets(const AssetSearch& s, std::string& error) {
+  std::error_code ec;
+  if (s.flag) {
+    if (fs::is_directory(*s.flag, ec)) return fs::path(*s.flag);
+    error = "--assets " + *s.flag + ": no such folder";
+    return std::nullopt;
+  }
+  if (s.env && !s.env->empty()) {
+    if (fs::is_directory(*s.env, ec)) return fs::path(*s.env);
+    error = "RAGBRAWL_ASSETS=" + *s.env + ": no such folder";
+    return std::nullopt;
+  }
+  std::vector<fs::path> tried;
+  if (!s.executable.empty()) {
+    fs::path installed = s.executable.parent_path().parent_path() / "share" / "ragbrawl" / "assets";
+    tried.push_back(installed);
+    if (fs::is_directory(installed, ec)) return installed;
+  }
+  if (!s.sourceTree.empty()) {
+    fs::path src = s.sourceTree / "assets";
+    tried.push_back(src);
+    if (fs::is_directory(src, ec)) return src;
+  }
+  error = "cannot find the game's assets folder; tried";
+  for (auto& t : tried) error += " " + t.string();
+  error += "; pass --assets DIR or set RAGBRAWL_ASSETS";
+  return std::nullopt;
+}
+
+}  // namespace rb

@@ -1,0 +1,266 @@
+#include "engine/core/Scene.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "engine/app/Engine.h"
+
+namespace rb {
+
+Scene::Scene(Engine& e, std::string n) : engine(e), name(std::move(n)) {}
+
+Scene::~Scene() {
+  unloading = true;
+  for (auto* b : behaviours)
+    if (b && b->live) {
+      b->live = false;
+      b->OnDisable();
+    }
+  for (auto* b : behaviours)
+    if (b && b->created && !b->destroyed) b->OnDestroy();
+  for (auto* b : behaviours)
+    if (b) {
+      b->destroyed = true;
+      b->sequences.clear();
+      b->life.reset();
+    }
+  for (auto& o : objects) {
+    o->destroyed = true;
+    o->life.reset();
+  }
+  // Objects go before the systems: their components release what they hold in the systems.
+  behaviours.clear();
+  pendingFirstFrame.clear();
+  roots.clear();
+  objects.clear();
+  systems.clear();
+}
+
+SceneObject& Scene::CreateObject(std::string objectName, SceneObject* parent) {
+  objects.push_back(std::make_unique<SceneObject>(*this, std::move(objectName)));
+  SceneObject& o = *objects.back();
+  o.constructed = buildDepth == 0;
+  if (parent)
+    o.GetTransform().SetParent(&parent->GetTransform(), false);
+  else
+    roots.push_back(&o);
+  return o;
+}
+
+SceneObject& Scene::Instantiate(const Template& tpl, const glm::vec3& position, const glm::quat& rotation,
+                                SceneObject* parent) {
+  BeginBuild();
+  SceneObject& root = CreateObject(tpl.Name(), parent);
+  root.GetTransform().SetPositionAndRotation(position, rotation);
+  tpl.Build(root);
+  EndBuild();
+  return root;
+}
+
+void Scene::EndBuild() {
+  if (buildDepth > 0) --buildDepth;
+  if (buildDepth > 0) return;
+  std::vector<SceneObject*> fresh;
+  for (auto& o : objects)
+    if (!o->constructed && !o->destroyed) fresh.push_back(o.get());
+  for (auto* o : fresh) o->constructed = true;
+  for (auto* o : fresh) {
+    if (o->destroyed || !o->ActiveInHierarchy()) continue;
+    // Index loop: OnCreate may add components to its own object.
+    for (std::size_t i = 0; i < o->components.size(); ++i)
+      if (!o->components[i]->created) CreateBehaviour(*o->components[i]);
+  }
+}
+
+void Scene::Register(Behaviour& b) { behaviours.push_back(&b); }
+
+void Scene::CreateBehaviour(Behaviour& b) {
+  if (b.created || b.destroyed) return;
+  b.created = true;
+  b.createdFrame = engine.GetTime().FrameCount();
+  pendingFirstFrame.push_back(&b);
+  b.OnCreate();
+  b.UpdateLive();
+}
+
+void Scene::RunCreation(SceneObject& root) {
+  std::vector<SceneObject*> tree;
+  CollectObjects(&root, false, tree);
+  for (auto* o : tree)
+    for (std::size_t i = 0; i < o->components.size(); ++i)
+      if (!o->components[i]->created && o->constructed) CreateBehaviour(*o->components[i]);
+}
+
+void Scene::Destroy(SceneObject& object, double delay) {
+  pendingDestroys.push_back({Ref<SceneObject>(&object), engine.GetTime().GameTime() + std::max(0.0, delay)});
+}
+
+void Scene::CollectObjects(SceneObject* o, bool includeInactive, std::vector<SceneObject*>& out) const {
+  if (o->destroyed || (!includeInactive && !o->activeSelf)) return;
+  out.push_back(o);
+  for (auto* c : o->GetTransform().Children()) CollectObjects(&c->Object(), includeInactive, out);
+}
+
+std::vector<SceneObject*> Scene::AllObjects(bool includeInactive) const {
+  std::vector<SceneObject*> out;
+  out.reserve(objects.size());
+  for (auto* r : roots) CollectObjects(r, includeInactive, out);
+  return out;
+}
+
+SceneObject* Scene::Find(std::string_view objectName) const {
+  for (auto* o : AllObjects(false))
+    if (o->Name() == objectName) return o;
+  return nullptr;
+}
+
+SceneObject* Scene::FindAny(std::string_view objectName) const {
+  for (auto* o : AllObjects(true))
+    if (o->Name() == objectName) return o;
+  return nullptr;
+}
+
+SceneObject* Scene::FindWithTag(std::string_view tag) const {
+  for (auto* o : AllObjects(false))
+    if (o->Tag() == tag) return o;
+  return nullptr;
+}
+
+std::vector<SceneObject*> Scene::FindAllWithTag(std::string_view tag) const {
+  std::vector<SceneObject*> out;
+  for (auto* o : AllObjects(false))
+    if (o->Tag() == tag) out.push_back(o);
+  return out;
+}
+
+template <typename F>
+void Scene::ForEachLive(F&& f) {
+  // Behaviours added during the pass have not started, so the size at the start bounds the loop.
+  std::size_t count = behaviours.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Behaviour* b = behaviours[i];
+    if (b && b->started && !b->destroyed && b->IsActiveAndEnabled()) f(*b);
+  }
+}
+
+void Scene::BeginFrame() {
+  for (std::size_t i = 0; i < systems.size(); ++i) systems[i].second->BeginFrame();
+}
+
+void Scene::RunFirstFrames() {
+  auto frame = engine.GetTime().FrameCount();
+  for (std::size_t i = 0; i < pendingFirstFrame.size(); ++i) {
+    Behaviour* b = pendingFirstFrame[i];
+    if (b->destroyed || b->started || b->createdFrame >= frame || !b->IsActiveAndEnabled()) continue;
+    b->started = true;
+    b->OnFirstFrame();
+  }
+  std::erase_if(pendingFirstFrame, [](Behaviour* b) { return b->started || b->destroyed; });
+}
+
+void Scene::RunPhysicsStep(double dt) {
+  ForEachLive([](Behaviour& b) { b.OnPhysicsStep(); });
+  for (std::size_t i = 0; i < systems.size(); ++i) systems[i].second->PhysicsStep(dt);
+}
+
+void Scene::RunFrame() {
+  ForEachLive([](Behaviour& b) { b.OnFrame(); });
+}
+
+void Scene::ResumeSequences() {
+  std::size_t count = behaviours.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Behaviour* b = behaviours[i];
+    if (b && !b->destroyed) b->ResumeDueSequences();
+  }
+}
+
+void Scene::RunAnimation(double dt) {
+  for (std::size_t i = 0; i < systems.size(); ++i) systems[i].second->AnimationUpdate(dt);
+}
+
+void Scene::RunAfterFrame() {
+  ForEachLive([](Behaviour& b) { b.OnAfterFrame(); });
+  for (std::size_t i = 0; i < systems.size(); ++i) systems[i].second->AfterFrame();
+}
+
+void Scene::DestroyTree(SceneObject& object) {
+  std::vector<SceneObject*> tree;
+  CollectObjects(&object, true, tree);
+  for (auto* o : tree)
+    for (auto& c : o->components)
+      if (c->live) {
+        c->live = false;
+        c->OnDisable();
+      }
+  for (auto* o : tree)
+    for (auto& c : o->components)
+      if (c->created && !c->destroyed) {
+        c->destroyed = true;
+        c->OnDestroy();
+      }
+  for (auto* o : tree) {
+    for (auto& c : o->components) {
+      c->destroyed = true;
+      c->sequences.clear();
+      c->life.reset();
+    }
+    o->destroyed = true;
+    o->life.reset();
+  }
+  needsCompact = true;
+}
+
+void Scene::DestroyNow(SceneObject& object) {
+  if (object.destroyed) return;
+  DestroyTree(object);
+  object.GetTransform().SetParent(nullptr, false);
+  std::erase(roots, &object);
+}
+
+void Scene::EndFrame() {
+  double now = engine.GetTime().GameTime();
+  // OnDestroy may queue further destroys; those that are due go in the same pass.
+  for (int guard = 0; guard < 64 && !pendingDestroys.empty(); ++guard) {
+    std::vector<PendingDestroy> due;
+    std::vector<PendingDestroy> later;
+    for (auto& p : pendingDestroys) (p.due <= now + 1e-9 ? due : later).push_back(p);
+    pendingDestroys = std::move(later);
+    if (due.empty()) break;
+    for (auto& p : due)
+      if (auto* o = p.object.Get()) DestroyNow(*o);
+  }
+  if (needsCompact) {
+    needsCompact = false;
+    std::erase_if(behaviours, [](Behaviour* b) { return b->destroyed; });
+    std::erase_if(pendingFirstFrame, [](Behaviour* b) { return b->destroyed; });
+    std::erase_if(objects, [](const std::unique_ptr<SceneObject>& o) { return o->destroyed; });
+  }
+  for (std::size_t i = 0; i < systems.size(); ++i) systems[i].second->EndFrame();
+}
+
+std::size_t Scene::BehaviourCount() const { return behaviours.size(); }
+
+void Scene::Snapshot(nlohmann::json& out) const {
+  out = nlohmann::json::array();
+  for (auto* o : AllObjects(true)) {
+    nlohmann::json j;
+    j["path"] = o->Path();
+    j["active"] = o->ActiveInHierarchy();
+    glm::vec3 p = o->GetTransform().Position();
+    j["position"] = {p.x, p.y, p.z};
+    if (o->Tag() != "Untagged") j["tag"] = o->Tag();
+    nlohmann::json comps = nlohmann::json::object();
+    for (auto& c : o->components) {
+      nlohmann::json d = nlohmann::json::object();
+      c->Describe(d);
+      std::string key = c->TypeName();
+      for (int n = 2; comps.contains(key); ++n) key = std::string(c->TypeName()) + "#" + std::to_string(n);
+      comps[key] = std::move(d);
+    }
+    if (!comps.empty()) j["components"] = std::move(comps);
+    out.push_back(std::move(j));
+  }
+}
+
+}  // namespace rb

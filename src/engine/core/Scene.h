@@ -1,0 +1,124 @@
+// Scene: owns its objects, runs their lifecycle hooks in frame order, and holds its scene systems.
+#pragma once
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "engine/core/SceneObject.h"
+#include "engine/core/SceneSystem.h"
+#include "engine/core/Template.h"
+
+namespace rb {
+
+class Engine;
+
+class Scene {
+ public:
+  Scene(Engine& engine, std::string name);
+  ~Scene();  // unload: OnDisable / OnDestroy for every behaviour, sequences end
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  const std::string& Name() const { return name; }
+  Engine& GetEngine() const { return engine; }
+
+  // A new object; during a build or Instantiate its creation steps wait for the whole tree.
+  SceneObject& CreateObject(std::string objectName, SceneObject* parent = nullptr);
+  SceneObject& Instantiate(const Template& tpl, const glm::vec3& position = glm::vec3(0),
+                           const glm::quat& rotation = glm::quat(1, 0, 0, 0), SceneObject* parent = nullptr);
+  // Destroyed at the end of the frame in which `delay` seconds of game time have passed.
+  void Destroy(SceneObject& object, double delay = 0.0);
+
+  // Look-ups walk the hierarchy depth first in creation order ("scene order").
+  SceneObject* Find(std::string_view objectName) const;      // active objects only
+  SceneObject* FindAny(std::string_view objectName) const;   // also inactive (tests, scenarios)
+  SceneObject* FindWithTag(std::string_view tag) const;      // active objects only
+  std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const;
+  template <typename T>
+  T* FindFirst() const {
+    for (auto* o : AllObjects(false))
+      if (auto* t = o->GetComponent<T>()) return t;
+    return nullptr;
+  }
+  template <typename T>
+  std::vector<T*> FindAll() const {
+    std::vector<T*> out;
+    for (auto* o : AllObjects(false))
+      for (auto* t : o->GetComponents<T>()) out.push_back(t);
+    return out;
+  }
+  std::vector<SceneObject*> AllObjects(bool includeInactive) const;
+  const std::vector<SceneObject*>& Roots() const { return roots; }
+
+  // Scene systems, created on first use in the order they are asked for.
+  template <typename T>
+  T& System() {
+    for (auto& [type, sys] : systems)
+      if (type == std::type_index(typeid(T))) return static_cast<T&>(*sys);
+    auto owned = std::make_unique<T>(*this);
+    T& ref = *owned;
+    systems.emplace_back(std::type_index(typeid(T)), std::move(owned));
+    return ref;
+  }
+  template <typename T>
+  T* FindSystem() const {
+    for (auto& [type, sys] : systems)
+      if (type == std::type_index(typeid(T))) return static_cast<T*>(sys.get());
+    return nullptr;
+  }
+
+  // Frame phases, called by the Engine in order.
+  void BeginFrame();
+  void RunFirstFrames();
+  void RunPhysicsStep(double dt);
+  void RunFrame();
+  void ResumeSequences();
+  void RunAnimation(double dt);
+  void RunAfterFrame();
+  void EndFrame();  // delayed destroys, then the systems' EndFrame
+
+  // Building: the scene builder runs inside BeginBuild/EndBuild so creation waits for the whole scene.
+  void BeginBuild() { ++buildDepth; }
+  void EndBuild();
+
+  void Snapshot(nlohmann::json& out) const;  // every object: path, active, position, components
+  std::size_t BehaviourCount() const;
+
+ private:
+  friend class SceneObject;
+  friend class Behaviour;
+  void Register(Behaviour& b);
+  void RunCreation(SceneObject& root);
+  void CreateBehaviour(Behaviour& b);
+  void DestroyNow(SceneObject& object);
+  void DestroyTree(SceneObject& object);
+  void CollectObjects(SceneObject* o, bool includeInactive, std::vector<SceneObject*>& out) const;
+  template <typename F>
+  void ForEachLive(F&& f);
+
+  Engine& engine;
+  std::string name;
+  std::vector<std::unique_ptr<SceneObject>> objects;  // owner, creation order
+  std::vector<SceneObject*> roots;
+  std::vector<Behaviour*> behaviours;  // creation order; null where destroyed until compacted
+  std::vector<Behaviour*> pendingFirstFrame;
+  struct PendingDestroy {
+    Ref<SceneObject> object;
+    double due;
+  };
+  std::vector<PendingDestroy> pendingDestroys;
+  std::vector<std::pair<std::type_index, std::unique_ptr<SceneSystem>>> systems;
+  int buildDepth = 0;
+  bool unloading = false;
+  bool needsCompact = false;
+};
+
+}  // namespace rb

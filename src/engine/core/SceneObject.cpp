@@ -1,0 +1,85 @@
+#include "engine/core/SceneObject.h"
+
+#include <functional>
+
+#include "engine/core/Scene.h"
+
+namespace rb {
+
+SceneObject::SceneObject(Scene& s, std::string n) : scene(s), name(std::move(n)), transform(*this), life(MakeLifeToken()) {}
+
+SceneObject::~SceneObject() = default;
+
+void SceneObject::SetLayer(int value) { layer = value < 0 ? 0 : (value > 31 ? 31 : value); }
+
+void SceneObject::SetLayerRecursive(int value) {
+  SetLayer(value);
+  for (auto* c : transform.Children()) c->Object().SetLayerRecursive(value);
+}
+
+bool SceneObject::ActiveInHierarchy() const {
+  for (const Transform* t = &transform; t; t = t->Parent())
+    if (!t->Object().activeSelf) return false;
+  return !destroyed;
+}
+
+void SceneObject::SetActive(bool value) {
+  if (activeSelf == value) return;
+  activeSelf = value;
+  NotifyActiveChanged();
+}
+
+void SceneObject::NotifyActiveChanged() {
+  if (!constructed || destroyed) return;
+  // Never-created behaviours that just became active get their creation steps first.
+  if (ActiveInHierarchy()) scene.RunCreation(*this);
+  std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
+    for (auto& c : o.components)
+      if (c->created) c->UpdateLive();
+    for (auto* child : o.transform.Children()) walk(child->Object());
+  };
+  walk(*this);
+}
+
+SceneObject* SceneObject::Parent() const {
+  return transform.Parent() ? &transform.Parent()->Object() : nullptr;
+}
+
+std::vector<SceneObject*> SceneObject::Children() const {
+  std::vector<SceneObject*> out;
+  out.reserve(transform.Children().size());
+  for (auto* c : transform.Children()) out.push_back(&c->Object());
+  return out;
+}
+
+std::string SceneObject::Path() const {
+  std::string p = name;
+  for (SceneObject* o = Parent(); o; o = o->Parent()) p = o->name + "/" + p;
+  return p;
+}
+
+void SceneObject::Attach(std::unique_ptr<Behaviour> component) {
+  component->object = this;
+  Behaviour& b = *component;
+  components.push_back(std::move(component));
+  scene.Register(b);
+  if (constructed && ActiveInHierarchy()) scene.CreateBehaviour(b);
+}
+
+SceneObject* SceneObject::FindChild(std::string_view childName) const {
+  for (auto* c : transform.Children())
+    if (c->Object().name == childName && !c->Object().destroyed) return &c->Object();
+  return nullptr;
+}
+
+SceneObject* SceneObject::FindDescendant(std::string_view childName) const {
+  for (auto* c : transform.Children()) {
+    SceneObject& o = c->Object();
+    if (o.destroyed) continue;
+    if (o.name == childName) return &o;
+    if (auto* d = o.FindDescendant(childName)) return d;
+  }
+  return nullptr;
+}
+
+}  // namespace rb

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "Probe.h"
+#include "engine/app/Engine.h"
+#include "engine/core/Scene.h"
+
+namespace rb::test {
+namespace {
+
+class Marker : public Behaviour {
+  RB_BEHAVIOUR(Marker)
+};
+
+struct Lookups : ::testing::Test {
+  Engine engine{[] {
+    EngineConfig c;
+    c.logToStderr = false;
+    return c;
+  }()};
+  void SetUp() override {
+    engine.Scenes().Register("S", [](Scene& s) {
+      auto& a = s.CreateObject("a");
+      a.SetTag("Ai");
+      a.AddComponent<Marker>();
+      auto& hidden = s.CreateObject("hidden", &a);
+      hidden.SetActive(false);
+      hidden.SetTag("Ai");
+      hidden.AddComponent<Marker>();
+      auto& b = s.CreateObject("b");
+      b.SetTag("Ai");
+      b.AddComponent<Marker>().SetEnabled(false);
+      s.CreateObject("a", &b);  // a second "a", deeper and later
+    });
+    engine.Scenes().LoadNow("S");
+  }
+  Scene& scene() { return *engine.CurrentScene(); }
+};
+
+TEST_F(Lookups, FindsActiveObjectsInSceneOrderAndChildrenAlsoWhenInactive) {
+  EXPECT_EQ(scene().Find("a")->Parent(), nullptr);  // the first in scene order
+  EXPECT_EQ(scene().Find("hidden"), nullptr);
+  ASSERT_NE(scene().FindAny("hidden"), nullptr);
+  EXPECT_EQ(scene().Find("a")->FindChild("hidden"), scene().FindAny("hidden"));
+  EXPECT_EQ(scene().Find("nothing"), nullptr);
+  auto tagged = scene().FindAllWithTag("Ai");
+  ASSERT_EQ(tagged.size(), 2u);
+  EXPECT_EQ(tagged[0]->Name(), "a");
+  EXPECT_EQ(tagged[1]->Name(), "b");
+  EXPECT_EQ(scene().FindWithTag("Player"), nullptr);
+  // Components on active objects, enabled or not.
+  EXPECT_EQ(scene().FindAll<Marker>().size(), 2u);
+  EXPECT_EQ(&scene().FindFirst<Marker>()->Object(), scene().Find("a"));
+}
+
+TEST_F(Lookups, AnUnknownSceneNameLogsAnErrorAndKeepsTheCurrentScene) {
+  CapturingSink capture(engine.GetLog());
+  EXPECT_FALSE(engine.Scenes().Load("Nowhere"));
+  engine.RunFrame(1.0 / 60);
+  EXPECT_EQ(scene().Name(), "S");
+  EXPECT_TRUE(capture.Contains("unknown scene \"Nowhere\""));
+}
+
+TEST_F(Lookups, ASceneLoadRequestedDuringAFrameHappensAtItsEnd) {
+  engine.Scenes().Register("T", [](Scene& s) { s.CreateObject("t"); });
+  engine.Scenes().Load("T");
+  EXPECT_EQ(scene().Name(), "S");
+  engine.RunFrame(1.0 / 60);
+  EXPECT_EQ(scene().Name(), "T");
+  EXPECT_NE(scene().Find("t"), nullptr);
+}
+
+TEST(Refs, ReadNullOnceTheirTargetIsGoneAndCompareByTarget) {
+  EngineConfig c;
+  c.logToStderr = false;
+  Engine engine(c);
+  engine.Scenes().Register("S", [](Scene& s) { s.CreateObject("x").AddComponent<Marker>(); });
+  engine.Scenes().LoadNow("S");
+  Ref<SceneObject> obj = engine.CurrentScene()->Find("x");
+  Ref<Marker> marker = obj->GetComponent<Marker>();
+  Ref<Behaviour> asBase = marker;
+  EXPECT_TRUE(asBase == marker.Get());
+  engine.Scenes().LoadNow("S");  // a fresh copy of the scene
+  EXPECT_FALSE(obj);
+  EXPECT_FALSE(marker);
+  EXPECT_FALSE(asBase);
+  EXPECT_EQ(marker.Get(), nullptr);
+}
+
+}  // namespace
+}  // namespace rb::test

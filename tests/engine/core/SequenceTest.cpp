@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "Probe.h"
+#include "engine/app/Engine.h"
+#include "engine/core/Scene.h"
+
+namespace rb::test {
+namespace {
+
+class Runner : public Behaviour {
+  RB_BEHAVIOUR(Runner)
+ public:
+  std::vector<std::string> marks;
+  Sequence Waits(WaitClock clock, double seconds, int repeats) {
+    marks.push_back("start");
+    for (int i = 0; i < repeats; ++i) {
+      co_await (clock == WaitClock::Game ? WaitGameSeconds(seconds) : WaitRealSeconds(seconds));
+      marks.push_back("t=" + std::to_string(static_cast<int>(GetTime().GameTime() * 1000 + 0.5)));
+    }
+  }
+};
+
+struct Sequences : ::testing::Test {
+  Engine engine{[] {
+    EngineConfig c;
+    c.logToStderr = false;
+    return c;
+  }()};
+  Runner* runner = nullptr;
+  void SetUp() override {
+    engine.Scenes().Register("S", [this](Scene& s) { runner = &s.CreateObject("r").AddComponent<Runner>(); });
+    engine.Scenes().Register("Other", [](Scene&) {});
+    engine.Scenes().LoadNow("S");
+  }
+};
+
+TEST_F(Sequences, FirstStepRunsAtOnceAndEachWaitResumesOnTheFirstFrameThatReachesIt) {
+  runner->StartSequence(runner->Waits(WaitClock::Game, 0.05, 2));
+  EXPECT_EQ(runner->marks, std::vector<std::string>{"start"});
+  // Frames of 1/60 s: 0.05 s is reached exactly at the third frame, 0.1 at the sixth.
+  engine.RunFrames(2);
+  EXPECT_EQ(runner->marks.size(), 1u);
+  engine.RunFrames(1);
+  ASSERT_EQ(runner->marks.size(), 2u);
+  EXPECT_EQ(runner->marks[1], "t=50");
+  engine.RunFrames(3);
+  EXPECT_EQ(runner->marks.back(), "t=100");
+}
+
+TEST_F(Sequences, GameWaitsStretchWhilePausedAndRealWaitsRunOn) {
+  auto* other = &runner->GetScene().CreateObject("r2").AddComponent<Runner>();
+  runner->StartSequence(runner->Waits(WaitClock::Game, 0.5, 1));
+  other->StartSequence(other->Waits(WaitClock::Real, 0.5, 1));
+  engine.GetTime().SetTimeScale(0);
+  engine.RunFrames(60);  // one real second, no game time
+  EXPECT_EQ(runner->marks.size(), 1u);
+  EXPECT_EQ(other->marks.size(), 2u);
+  engine.GetTime().SetTimeScale(1);
+  engine.RunFrames(29);
+  EXPECT_EQ(runner->marks.size(), 1u);
+  engine.RunFrames(1);
+  EXPECT_EQ(runner->marks.size(), 2u);
+}
+
+TEST_F(Sequences, StopEndsOneAndDestroyOrUnloadEndsAll) {
+  SequenceId a = runner->StartSequence(runner->Waits(WaitClock::Game, 0.1, 5));
+  runner->StartSequence(runner->Waits(WaitClock::Game, 0.1, 5));
+  EXPECT_TRUE(runner->SequenceRunning(a));
+  runner->StopSequence(a);
+  EXPECT_FALSE(runner->SequenceRunning(a));
+  engine.RunSeconds(0.11);
+  EXPECT_EQ(runner->marks.size(), 3u);  // two starts, one resume of the survivor
+  Ref<Runner> ref = runner;
+  engine.Scenes().Load("Other");
+  engine.RunFrame(1.0 / 60);
+  EXPECT_FALSE(ref);
+  engine.RunSeconds(1);  // would resume a freed frame if unloading left it scheduled (ASan catches it)
+}
+
+TEST_F(Sequences, ASequenceThatFinishesInItsFirstStepIsNotKept) {
+  SequenceId id = runner->StartSequence(runner->Waits(WaitClock::Game, 0.1, 0));
+  EXPECT_EQ(id, 0);
+  EXPECT_FALSE(runner->SequenceRunning(id));
+}
+
+}  // namespace
+}  // namespace rb::test
