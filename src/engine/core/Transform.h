@@ -36,8 +36,10 @@ class Transform {
   glm::mat4 LocalMatrix() const;
   glm::mat4 WorldMatrix() const;
 
-  glm::vec3 Forward() const { return Rotation() * glm::vec3(0, 0, 1); }  // +Z is forward
-  glm::vec3 Right() const { return Rotation() * glm::vec3(1, 0, 0); }
+  // Conventions: +Y is up and +Z is forward, so in our right-handed space an object's right is -X
+  // (a fighter's ".L" bones sit on +X).
+  glm::vec3 Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
+  glm::vec3 Right() const { return Rotation() * glm::vec3(-1, 0, 0); }
   glm::vec3 Up() const { return Rotation() * glm::vec3(0, 1, 0); }
   glm::vec3 TransformPoint(const glm::vec3& local) const;
   glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
