@@ -57,10 +57,10 @@ inline constexpr std::array<BoneInfo, kBoneCount> kBones = {{
     {"Hand.R", 9, {0.0f, -0.25f, 0.0f}, {0, -1, 0}, 0.09f, 0.045f, 0.01f},
     {"Thigh.L", 0, {0.10f, -0.05f, 0.0f}, {0, -1, 0}, 0.45f, 0.075f, 0.10f},
     {"Shin.L", 11, {0.0f, -0.45f, 0.0f}, {0, -1, 0}, 0.42f, 0.06f, 0.05f},
-    {"Foot.L", 12, {0.0f, -0.42f, 0.0f}, {0, 0, 1}, 0.18f, 0.05f, 0.015f},
+    {"Foot.L", 12, {0.0f, -0.42f, 0.0f}, {0, 0, 1}, 0.18f, 0.05f, 0.025f},
     {"Thigh.R", 0, {-0.10f, -0.05f, 0.0f}, {0, -1, 0}, 0.45f, 0.075f, 0.10f},
     {"Shin.R", 14, {0.0f, -0.45f, 0.0f}, {0, -1, 0}, 0.42f, 0.06f, 0.05f},
-    {"Foot.R", 15, {0.0f, -0.42f, 0.0f}, {0, 0, 1}, 0.18f, 0.05f, 0.015f},
+    {"Foot.R", 15, {0.0f, -0.42f, 0.0f}, {0, 0, 1}, 0.18f, 0.05f, 0.025f},
 }};
 
 inline constexpr const BoneInfo& InfoOf(Bone b) { return kBones[static_cast<std::size_t>(b)]; }
