@@ -1,0 +1,165 @@
+#include "platform/Settings.h"
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+
+namespace rb {
+
+namespace {
+
+using nlohmann::json;
+
+// Reads one settings entry into its field, or says why it keeps the default.
+class Reader {
+ public:
+  Reader(Log& l, const std::filesystem::path& f) : log(l), file(f.string()) {}
+
+  void Bool(const json& value, const std::string& key, bool& field) {
+    if (value.is_boolean()) {
+      field = value.get<bool>();
+    } else {
+      WrongType(key, "true or false", value, field ? "true" : "false");
+    }
+  }
+
+  void String(const json& value, const std::string& key, std::string& field) {
+    if (value.is_string()) {
+      field = value.get<std::string>();
+    } else {
+      WrongType(key, "a string", value, "\"" + field + "\"");
+    }
+  }
+
+  void Quality(const json& value, const std::string& key, int& field) {
+    if (!value.is_number_integer()) {
+      WrongType(key, "a whole number", value, std::to_string(field));
+      return;
+    }
+    bool inRange =
+        value.is_number_unsigned()
+            ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())
+            : value.get<std::int64_t>() >= -1 && value.get<std::int64_t>() <= std::numeric_limits<int>::max();
+    if (!inRange) {
+      log.Warningf("Settings file '{}': \"{}\" is {}, expected a quality level from 0 (or -1 for automatic); using {}",
+                   file, key, value.dump(), field);
+      return;
+    }
+    field = static_cast<int>(value.get<std::int64_t>());
+  }
+
+  void Ads(const json& value, const std::string& key, std::string& field) {
+    if (!value.is_string()) {
+      WrongType(key, "a string", value, "\"" + field + "\"");
+      return;
+    }
+    const auto& policy = value.get_ref<const std::string&>();
+    if (!IsAdsPolicy(policy)) {
+      log.Warningf("Settings file '{}': \"{}\" is \"{}\", expected one of fill, fail, close, instant; using \"{}\"",
+                   file, key, policy, field);
+      return;
+    }
+    field = policy;
+  }
+
+  void Unknown(const std::string& key) { log.Warningf("Settings file '{}': unknown key \"{}\" ignored", file, key); }
+
+  void WrongType(const std::string& key, std::string_view expected, const json& value, const std::string& fallback) {
+    log.Warningf("Settings file '{}': \"{}\" should be {}, not {}; using the default {}", file, key, expected,
+                 value.type_name(), fallback);
+  }
+
+ private:
+  Log& log;
+  std::string file;
+};
+
+}  // namespace
+
+bool IsAdsPolicy(std::string_view policy) {
+  return std::find(kAdsPolicies.begin(), kAdsPolicies.end(), policy) != kAdsPolicies.end();
+}
+
+std::filesystem::path Settings::DefaultPath(const EnvLookup& env) {
+  auto dir = DefaultConfigDir(env);
+  return dir.empty() ? std::filesystem::path() : dir / "settings.json";
+}
+
+Settings Settings::Load(Log& log, const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::exists(file, error) && !error) return {};
+  std::ifstream in;
+  if (!error && !std::filesystem::is_directory(file, error)) in.open(file, std::ios::binary);
+  std::ostringstream text;
+  if (in.is_open()) text << in.rdbuf();
+  if (!in.is_open() || in.bad()) {
+    log.Errorf("Settings file '{}' could not be read; using default settings", file.string());
+    return {};
+  }
+  return Parse(log, text.str(), file);
+}
+
+Settings Settings::Parse(Log& log, std::string_view text, const std::filesystem::path& file) {
+  Settings settings;
+  json document;
+  try {
+    document = json::parse(text.begin(), text.end());
+  } catch (const json::exception& e) {
+    std::string_view message = e.what();
+    if (auto end = message.find("] "); !message.empty() && message.front() == '[' && end != std::string_view::npos) {
+      message.remove_prefix(end + 2);
+    }
+    log.Errorf("Settings file '{}' is not valid JSON ({}); using default settings", file.string(), message);
+    return settings;
+  }
+  if (!document.is_object()) {
+    log.Errorf("Settings file '{}' should hold a JSON object, not {}; using default settings", file.string(),
+               document.type_name());
+    return settings;
+  }
+
+  Reader read(log, file);
+  for (const auto& [key, value] : document.items()) {
+    if (key == "touch") {
+      read.Bool(value, key, settings.touch);
+    } else if (key == "ads") {
+      read.Ads(value, key, settings.ads);
+    } else if (key == "language") {
+      read.String(value, key, settings.language);
+    } else if (key == "quality") {
+      read.Quality(value, key, settings.quality);
+    } else if (key == "projectUrl") {
+      read.String(value, key, settings.projectUrl);
+    } else if (key == "cameraShake") {
+      read.Bool(value, key, settings.cameraShake);
+    } else if (key == "analytics") {
+      if (!value.is_object()) {
+        read.WrongType(key, "an object", value, "(no analytics ids)");
+        continue;
+      }
+      for (const auto& [name, entry] : value.items()) {
+        std::string path = "analytics." + name;
+        if (name == "projectId") {
+          read.String(entry, path, settings.analytics.projectId);
+        } else if (name == "environmentId") {
+          read.String(entry, path, settings.analytics.environmentId);
+        } else if (name == "apiKey") {
+          read.String(entry, path, settings.analytics.apiKey);
+        } else {
+          read.Unknown(path);
+        }
+      }
+    } else {
+      read.Unknown(key);
+    }
+  }
+  return settings;
+}
+
+}  // namespace rb
