@@ -1,0 +1,14 @@
+#include "engine/audio/AudioListener.h"
+
+#include "engine/app/Engine.h"
+#include "engine/audio/AudioDevice.h"
+
+namespace rb {
+
+void AudioListener::OnEnable() { AudioDevice::Of(GetEngine()).AddListener(*this); }
+
+void AudioListener::OnDisable() {
+  if (AudioDevice* device = AudioDevice::Find(GetEngine())) device->RemoveListener(*this);
+}
+
+}  // namespace rb

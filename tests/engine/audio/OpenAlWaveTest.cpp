@@ -1,0 +1,97 @@
+// Listens to the OpenAL backend through OpenAL Soft's wave-file writer. The writer has to be chosen by a
+// config file before the library first starts, so this file points ALSOFT_CONF at one when the test
+// program loads (unless the environment already names a config, in which case the test skips).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "AudioTestScene.h"
+#include "engine/audio/WavCodec.h"
+
+namespace rb::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct WaveWriterConfig {
+  fs::path conf = fs::temp_directory_path() / ("rb-audio-" + std::to_string(::getpid()) + ".conf");
+  fs::path wav = fs::temp_directory_path() / ("rb-audio-" + std::to_string(::getpid()) + ".wav");
+  bool ours = false;
+  WaveWriterConfig() {
+    if (std::getenv("ALSOFT_CONF")) return;
+    std::ofstream(conf) << "[general]\ndrivers=wave\nchannels=stereo\nsample-type=int16\nfrequency=44100\n"
+                           "dither=false\n[wave]\nfile="
+                        << wav.string() << "\n";
+    ours = setenv("ALSOFT_CONF", conf.c_str(), 0) == 0;
+  }
+  ~WaveWriterConfig() {
+    std::error_code ec;
+    fs::remove(conf, ec);
+    fs::remove(wav, ec);
+  }
+};
+const WaveWriterConfig kWaveWriter;
+
+struct Take {
+  float mixerDb = 0.0f;
+  SpatialBlend spatial = SpatialBlend::TwoD;
+  float distance = 0.0f;  // straight ahead of the listener
+};
+
+// Plays a 0.25 s tone through a fresh OpenAL device and returns the peak of what the device wrote,
+// or -1 when no wave-writing device could be opened.
+int PeakOf(const Take& take) {
+  {
+    Engine engine(QuietAudio());
+    AudioDevice& device = AudioDevice::Install(engine, Backend(AudioBackendKind::OpenAl));
+    if (std::string(device.BackendName()) != "openal") return -1;
+    engine.Scenes().Register("S", [](Scene& s) {
+      s.CreateObject("Camera").AddComponent<AudioListener>();
+      s.CreateObject("Voice").AddComponent<AudioEmitter>();
+    });
+    engine.Scenes().LoadNow("S");
+    device.Mixer().SetFloat("MasterVolume", take.mixerDb);
+    auto& voice = *engine.CurrentScene()->Find("Voice");
+    voice.GetTransform().SetPosition({0, 0, take.distance});
+    auto& emitter = *voice.GetComponent<AudioEmitter>();
+    emitter.SetSpatialBlend(take.spatial);
+    emitter.SetMinDistance(5);
+    emitter.SetMaxDistance(30);
+    emitter.SetClip(AudioClip::Tone("tone", 0.25, 440.0, 44100));
+    emitter.Play();
+    // The writer renders in real time: give it the clip's length and a little more.
+    for (int frame = 0; frame < 24; ++frame) {
+      engine.RunFrame(1.0 / 60);
+      std::this_thread::sleep_for(std::chrono::microseconds(16667));
+    }
+  }  // closing the device finishes the file
+  PcmData pcm;
+  std::string error;
+  if (!WavCodec::ReadFile(kWaveWriter.wav, pcm, error)) return -1;
+  int peak = 0;
+  for (std::int16_t s : pcm.samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+  return peak;
+}
+
+TEST(OpenAlWave, PlayedClipsReachTheOutputAtTheMixersAndDistancesGain) {
+  if (!kWaveWriter.ours) GTEST_SKIP() << "ALSOFT_CONF is set by the environment";
+  int loud = PeakOf({});
+  if (loud < 0) GTEST_SKIP() << "OpenAL's wave writer could not be opened";
+  EXPECT_GT(loud, 2000);  // a quarter-scale tone, panned to the centre
+  EXPECT_EQ(PeakOf({.mixerDb = -80}), 0);
+  int near = PeakOf({.spatial = SpatialBlend::ThreeD, .distance = 4});
+  int midway = PeakOf({.spatial = SpatialBlend::ThreeD, .distance = 17.5f});
+  EXPECT_GT(near, 1000);
+  EXPECT_NEAR(static_cast<double>(midway) / near, 0.5, 0.05);
+  EXPECT_LE(PeakOf({.spatial = SpatialBlend::ThreeD, .distance = 31}), 1);
+}
+
+}  // namespace
+}  // namespace rb::test
