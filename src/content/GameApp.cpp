@@ -7,6 +7,7 @@
 #include "engine/app/AssetPaths.h"
 #include "engine/app/Engine.h"
 #include "engine/app/ScenarioRunner.h"
+#include "engine/audio/AudioDevice.h"
 
 namespace rb {
 
@@ -26,6 +27,18 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
   EngineConfig config;
   config.seed = o.seed.value_or(1);
   Engine engine(config);
+
+  // Sound: a real device only for a windowed game; every headless run uses the null backend.
+  bool headlessRun = o.headless || !o.scenario.empty() || (o.autoplay && !o.window);
+  AudioDeviceConfig audio;
+  audio.backend = headlessRun ? AudioBackendKind::Null : AudioBackendKind::OpenAl;
+  AudioDevice& device = AudioDevice::Install(engine, audio);
+  auto bank = FindSoundBank(search.executable, search.sourceTree);
+  if (bank)
+    device.LoadSoundBank(*bank);
+  else
+    engine.GetLog().Warning("no sound bank found beside the game (expected soundbank/index.json); playing without sound");
+
   RegisterGameScenes(engine);
 
   std::string start = o.scene.empty() ? kMenuScene : o.scene;

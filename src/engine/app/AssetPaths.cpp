@@ -1,5 +1,6 @@
 #include "engine/app/AssetPaths.h"
 
+#include <cstdlib>
 #include <system_error>
 
 namespace rb {
@@ -10,6 +11,20 @@ fs::path ExecutablePath() {
   std::error_code ec;
   fs::path p = fs::read_symlink("/proc/self/exe", ec);
   return ec ? fs::path() : p;
+}
+
+std::optional<fs::path> FindSoundBank(const fs::path& executable, const fs::path& sourceTree) {
+  std::error_code ec;
+  std::vector<fs::path> candidates;
+  if (const char* env = std::getenv("RAGBRAWL_SOUNDBANK")) candidates.emplace_back(env);
+  if (!executable.empty()) {
+    candidates.push_back(executable.parent_path() / "soundbank");
+    candidates.push_back(executable.parent_path().parent_path() / "share" / "ragbrawl" / "soundbank");
+  }
+  if (!sourceTree.empty()) candidates.push_back(sourceTree / "build" / "soundbank");
+  for (auto& c : candidates)
+    if (fs::exists(c / "index.json", ec)) return c;
+  return std::nullopt;
 }
 
 std::optional<fs::path> FindAssets(const AssetSearch& s, std::string& error) {

@@ -20,5 +20,8 @@ struct AssetSearch {
 // so a typo never silently falls through to another copy. `error` lists what was tried.
 std::optional<std::filesystem::path> FindAssets(const AssetSearch& search, std::string& error);
 std::filesystem::path ExecutablePath();
+// The generated sound bank: beside the executable in a build tree, or share/ragbrawl/soundbank when installed.
+std::optional<std::filesystem::path> FindSoundBank(const std::filesystem::path& executable,
+                                                   const std::filesystem::path& sourceTree);
 
 }  // namespace rb
