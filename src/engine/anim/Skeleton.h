@@ -7,6 +7,9 @@
 #include <glm/glm.hpp>
 #include <string_view>
 
+#include "engine/core/Behaviour.h"
+#include "engine/core/Ref.h"
+
 namespace rb {
 
 enum class Bone : int {
@@ -71,5 +74,32 @@ inline int BoneIndex(std::string_view name) {
     if (kBones[i].name == name) return static_cast<int>(i);
   return -1;
 }
+
+class SceneObject;
+
+// The bone objects of one fighter under its root, named and parented as in kBones. Build() reuses a
+// bone object the template already made (keeping its placement) and creates the missing ones at the
+// rest offsets times `scale`, so templates can build the skeleton early and hang weapons on "Hand.R".
+class Skeleton : public Behaviour {
+  RB_BEHAVIOUR(Skeleton)
+
+ public:
+  explicit Skeleton(float scale = 1.0f) : scale(scale) {}
+
+  void Build();  // idempotent; also runs on creation
+  SceneObject* BoneObject(Bone b) const { return BoneObject(IndexOf(b)); }
+  SceneObject* BoneObject(int index) const;
+  float Scale() const { return scale; }
+  // The bone's local position when it was built or bound: the pose moves the pelvis from here.
+  glm::vec3 RestPosition(int index) const { return rest[static_cast<std::size_t>(index)]; }
+
+  void OnCreate() override { Build(); }
+  void Describe(nlohmann::json& out) const override;
+
+ private:
+  float scale;
+  std::array<Ref<SceneObject>, kBoneCount> bones;
+  std::array<glm::vec3, kBoneCount> rest{};
+};
 
 }  // namespace rb
