@@ -66,7 +66,7 @@ void Engine::RegisterBuiltinCommands() {
   console.Register("timescale", {{"X", ArgKind::Float}}, "sets the game's time scale (0 freezes)",
                    [this](const ConsoleArgs& a) {
                      double x = a.Float(0);
-                     if (x < 0 || x > 100) return ConsoleResult{false, "X must be between 0 and 100"};
+                     if (!(x >= 0 && x <= 100)) return ConsoleResult{false, "X must be between 0 and 100"};
                      time.SetTimeScale(static_cast<float>(x));
                      return ConsoleResult{true, fmt::format("time scale {}", x)};
                    });

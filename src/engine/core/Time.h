@@ -18,7 +18,11 @@ class Time {
   double RealDeltaTime() const { return realDeltaTime; }
   double FixedTime() const { return fixedTime; }
   float TimeScale() const { return timeScale; }
-  void SetTimeScale(float scale) { timeScale = scale < 0.0f ? 0.0f : scale; }
+  void SetTimeScale(float scale) {
+    if (!(scale >= 0.0f)) scale = 0.0f;  // negatives and NaN freeze rather than poison the clocks
+    if (scale > 100.0f) scale = 100.0f;
+    timeScale = scale;
+  }
   int FrameRateTarget() const { return frameRateTarget; }
   void SetFrameRateTarget(int fps) { frameRateTarget = fps; }
   std::int64_t FrameCount() const { return frameCount; }

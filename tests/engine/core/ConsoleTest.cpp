@@ -49,6 +49,8 @@ TEST(ConsoleTest, BuiltInsLoadScenesWithSpacesInTheirNamesAndSetTheTimeScale) {
   EXPECT_TRUE(engine.GetConsole().Execute("timescale 0.5").ok);
   EXPECT_FLOAT_EQ(engine.GetTime().TimeScale(), 0.5f);
   EXPECT_FALSE(engine.GetConsole().Execute("timescale -1").ok);
+  EXPECT_FALSE(engine.GetConsole().Execute("timescale nan").ok);
+  EXPECT_FLOAT_EQ(engine.GetTime().TimeScale(), 0.5f);
   ConsoleResult help = engine.GetConsole().Execute("help");
   for (const char* cmd : {"help", "scene NAME", "timescale X", "dump", "quit"})
     EXPECT_NE(help.text.find(cmd), std::string::npos) << cmd;
