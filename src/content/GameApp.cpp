@@ -4,10 +4,16 @@
 #include <cstdlib>
 
 #include "content/GameScenes.h"
+#include "engine/anim/AnimCommands.h"
 #include "engine/app/AssetPaths.h"
 #include "engine/app/Engine.h"
+#include "engine/app/ScenarioInputSteps.h"
 #include "engine/app/ScenarioRunner.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/input/Input.h"
+#include "platform/PlatformServices.h"
+#include "platform/ScenarioPlatform.h"
+#include "platform/Settings.h"
 
 namespace rb {
 
@@ -27,6 +33,13 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
   EngineConfig config;
   config.seed = o.seed.value_or(1);
   Engine engine(config);
+  // The trace opens first, so that start-up warnings reach it too.
+  if (!o.trace.empty() && !engine.GetTrace().Open(o.trace, error)) {
+    std::fprintf(stderr, "ragbrawl: %s\n", error.c_str());
+    return 2;
+  }
+
+  engine.AddModule(std::make_shared<Input>());
 
   // Sound: a real device only for a windowed game; every headless run uses the null backend.
   bool headlessRun = o.headless || !o.scenario.empty() || (o.autoplay && !o.window);
@@ -39,21 +52,33 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
   else
     engine.GetLog().Warning("no sound bank found beside the game (expected soundbank/index.json); playing without sound");
 
-  RegisterGameScenes(engine);
+  EnvLookup env = ProcessEnvironment();
+  Settings settings = Settings::Load(engine.GetLog(), Settings::DefaultPath(env));
+  PlatformOptions platform;
+  platform.touch = o.touch;
+  platform.language = o.language;
+  platform.ads = o.ads;
+  if (!o.dataDir.empty()) platform.dataDir = std::filesystem::path(o.dataDir);
+  platform.assets = *assets;
+  platform.env = env;
+  PlatformStartup startup = InstallPlatformServices(engine, platform, settings);
+  if (!startup.ok) {
+    std::fprintf(stderr, "ragbrawl: %s\n", startup.error.c_str());
+    return startup.exitCode;
+  }
+  RegisterAnimCommands(engine);
 
+  RegisterGameScenes(engine);
   std::string start = o.scene.empty() ? kMenuScene : o.scene;
   if (!engine.Scenes().Has(start)) {
     std::fprintf(stderr, "ragbrawl: bad value '%s' for --scene NAME (no such scene)\n", start.c_str());
     return 2;
   }
 
-  if (!o.trace.empty() && !engine.GetTrace().Open(o.trace, error)) {
-    std::fprintf(stderr, "ragbrawl: %s\n", error.c_str());
-    return 2;
-  }
-
   if (!o.scenario.empty()) {
     ScenarioRunner runner(engine);
+    RegisterInputScenarioSteps(runner);
+    RegisterScenarioPlatform(runner);
     if (!runner.LoadFile(o.scenario, error)) {
       std::fprintf(stderr, "ragbrawl: %s\n", error.c_str());
       return 2;

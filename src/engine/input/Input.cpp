@@ -1,0 +1,276 @@
+#include "engine/input/Input.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/app/Engine.h"
+#include "engine/core/Log.h"
+
+namespace rb {
+
+namespace {
+constexpr std::string_view kHorizontal = "Horizontal";
+constexpr std::string_view kVertical = "Vertical";
+constexpr std::string_view kMouseX = "Mouse X";
+constexpr std::string_view kMouseY = "Mouse Y";
+constexpr std::string_view kWheel = "Mouse ScrollWheel";
+
+// Whichever source is pushed further wins, so a resting stick does not mask the keys.
+float Stronger(float a, float b) { return std::fabs(b) > std::fabs(a) ? b : a; }
+}  // namespace
+
+const char* TouchPhaseName(TouchPhase phase) {
+  switch (phase) {
+    case TouchPhase::Began:
+      return "began";
+    case TouchPhase::Moved:
+      return "moved";
+    case TouchPhase::Stationary:
+      return "stationary";
+    case TouchPhase::Ended:
+      return "ended";
+    case TouchPhase::Canceled:
+      return "canceled";
+  }
+  return "began";
+}
+
+Input::Input() = default;
+
+bool Input::IsAxisName(std::string_view name) {
+  return name == kHorizontal || name == kVertical || name == kMouseX || name == kMouseY || name == kWheel;
+}
+
+void Input::SetScreenSize(glm::vec2 size) {
+  // A minimised window reports 0x0; keep a usable size so layouts never divide by zero.
+  screenSize = glm::max(size, glm::vec2(1.0f));
+}
+
+bool Input::AnyKeyDown() const {
+  return std::any_of(keyDown.begin(), keyDown.end(), [](bool b) { return b; }) ||
+         std::any_of(buttonDown.begin(), buttonDown.end(), [](bool b) { return b; });
+}
+
+const Touch* Input::FindTouch(int fingerId) const {
+  for (const Touch& t : touches)
+    if (t.fingerId == fingerId) return &t;
+  return nullptr;
+}
+
+glm::vec2 Input::DeadZone(glm::vec2 v) {
+  return {std::fabs(v.x) < kStickDeadZone ? 0.0f : v.x, std::fabs(v.y) < kStickDeadZone ? 0.0f : v.y};
+}
+
+void Input::Push(const InputEvent& event, int delayFrames) { queue.push_back({event, std::max(0, delayFrames)}); }
+
+void Input::SetAxisOverride(const std::string& name, float value, int frames) {
+  if (frames <= 0) {
+    overrides.erase(name);
+    return;
+  }
+  overrides[name] = Override{value, frames};
+}
+
+void Input::BeginFrame(Engine& engine) {
+  log = &engine.GetLog();
+  Update(engine.GetTime().RealDeltaTime());
+}
+
+void Input::Update(double realDelta) {
+  StartFrameState();
+  // Due events in the order they were pushed; the rest wait one frame less.
+  std::deque<Queued> later;
+  for (Queued& q : queue) {
+    if (q.delay <= 0)
+      Apply(q.event);
+    else
+      later.push_back({q.event, q.delay - 1});
+  }
+  queue = std::move(later);
+  touches.clear();
+  for (const TouchState& s : touchStates) touches.push_back(s.touch);
+  for (auto it = overrides.begin(); it != overrides.end();) {
+    if (it->second.framesLeft <= 0) {
+      it = overrides.erase(it);
+      continue;
+    }
+    it->second.activeThisFrame = true;
+    --it->second.framesLeft;
+    ++it;
+  }
+  UpdateAxes(static_cast<float>(std::max(0.0, realDelta)));
+}
+
+void Input::StartFrameState() {
+  keyDown.fill(false);
+  keyUp.fill(false);
+  buttonDown.fill(false);
+  buttonUp.fill(false);
+  mouseDelta = glm::vec2(0.0f);
+  wheel = 0.0f;
+  std::erase_if(touchStates, [](const TouchState& s) {
+    return s.touch.phase == TouchPhase::Ended || s.touch.phase == TouchPhase::Canceled;
+  });
+  for (TouchState& s : touchStates) {
+    s.touch.deltaPosition = glm::vec2(0.0f);
+    if (s.endPending) {
+      s.endPending = false;
+      s.touch.phase = TouchPhase::Ended;
+    } else {
+      s.touch.phase = TouchPhase::Stationary;
+    }
+  }
+}
+
+void Input::Apply(const InputEvent& e) {
+  auto findTouch = [this](int finger) -> TouchState* {
+    for (TouchState& s : touchStates)
+      if (s.touch.fingerId == finger && s.touch.phase != TouchPhase::Ended && s.touch.phase != TouchPhase::Canceled &&
+          !s.endPending)
+        return &s;
+    return nullptr;
+  };
+  switch (e.type) {
+    case InputEvent::Type::KeyDown:
+      if (e.key != Key::None && !Held(e.key)) {
+        keyHeld[Index(e.key)] = true;
+        keyDown[Index(e.key)] = true;
+      }
+      break;
+    case InputEvent::Type::KeyUp:
+      if (e.key != Key::None && Held(e.key)) {
+        keyHeld[Index(e.key)] = false;
+        keyUp[Index(e.key)] = true;
+      }
+      break;
+    case InputEvent::Type::MouseMove:
+      mousePosition = e.position;
+      mouseDelta += e.delta;
+      mousePresent = true;
+      break;
+    case InputEvent::Type::MouseButtonDown:
+      if (ValidButton(e.button) && !buttonHeld[static_cast<std::size_t>(e.button)]) {
+        buttonHeld[static_cast<std::size_t>(e.button)] = true;
+        buttonDown[static_cast<std::size_t>(e.button)] = true;
+      }
+      break;
+    case InputEvent::Type::MouseButtonUp:
+      if (ValidButton(e.button) && buttonHeld[static_cast<std::size_t>(e.button)]) {
+        buttonHeld[static_cast<std::size_t>(e.button)] = false;
+        buttonUp[static_cast<std::size_t>(e.button)] = true;
+      }
+      break;
+    case InputEvent::Type::Wheel:
+      if (std::isfinite(e.amount)) wheel += e.amount;
+      break;
+    case InputEvent::Type::TouchDown:
+      if (TouchState* s = findTouch(e.finger)) {
+        // A second "down" for a finger that is down: the backend missed its "up"; treat it as a move.
+        s->touch.deltaPosition += e.position - s->touch.position;
+        s->touch.position = e.position;
+        if (s->touch.phase != TouchPhase::Began) s->touch.phase = TouchPhase::Moved;
+      } else {
+        touchStates.push_back({Touch{e.finger, e.position, glm::vec2(0.0f), TouchPhase::Began}});
+      }
+      break;
+    case InputEvent::Type::TouchMove:
+      if (TouchState* s = findTouch(e.finger)) {
+        s->touch.deltaPosition += e.position - s->touch.position;
+        s->touch.position = e.position;
+        if (s->touch.phase != TouchPhase::Began) s->touch.phase = TouchPhase::Moved;
+      }
+      break;
+    case InputEvent::Type::TouchUp:
+    case InputEvent::Type::TouchCancel:
+      if (TouchState* s = findTouch(e.finger)) {
+        if (e.type == InputEvent::Type::TouchUp) {
+          s->touch.deltaPosition += e.position - s->touch.position;
+          s->touch.position = e.position;
+        }
+        TouchPhase end = e.type == InputEvent::Type::TouchUp ? TouchPhase::Ended : TouchPhase::Canceled;
+        if (s->touch.phase == TouchPhase::Began)
+          s->endPending = true;  // the began must be seen first
+        else
+          s->touch.phase = end;
+      }
+      break;
+    case InputEvent::Type::Stick:
+      if (e.stick == 0 || e.stick == 1)
+        sticks[static_cast<std::size_t>(e.stick)] = glm::clamp(e.position, glm::vec2(-1.0f), glm::vec2(1.0f));
+      break;
+    case InputEvent::Type::FocusLost:
+      for (int k = 1; k < kKeyCount; ++k)
+        if (keyHeld[static_cast<std::size_t>(k)]) Apply(InputEvent::KeyRelease(static_cast<Key>(k)));
+      for (int b = 0; b < kMouseButtons; ++b)
+        if (buttonHeld[static_cast<std::size_t>(b)]) Apply(InputEvent::ButtonRelease(b));
+      for (TouchState& s : touchStates)
+        if (s.touch.phase != TouchPhase::Ended && s.touch.phase != TouchPhase::Canceled) {
+          if (s.touch.phase == TouchPhase::Began)
+            s.endPending = true;
+          else
+            s.touch.phase = TouchPhase::Canceled;
+        }
+      sticks = {glm::vec2(0.0f), glm::vec2(0.0f)};
+      break;
+  }
+}
+
+float Input::KeyTarget(Key plus1, Key plus2, Key minus1, Key minus2) const {
+  float t = 0.0f;
+  if (Held(plus1) || Held(plus2)) t += 1.0f;
+  if (Held(minus1) || Held(minus2)) t -= 1.0f;
+  return t;
+}
+
+float Input::Ramp(float value, float target, float dt) {
+  // Reversing snaps through zero first, so turning round is immediate.
+  if (target != 0.0f && value != 0.0f && (target > 0.0f) != (value > 0.0f)) value = 0.0f;
+  float step = kKeyboardAxisSpeed * dt;
+  if (value < target) return std::min(target, value + step);
+  return std::max(target, value - step);
+}
+
+void Input::UpdateAxes(float dt) {
+  horizontal = Ramp(horizontal, KeyTarget(Key::D, Key::Right, Key::A, Key::Left), dt);
+  vertical = Ramp(vertical, KeyTarget(Key::W, Key::Up, Key::S, Key::Down), dt);
+}
+
+bool Input::OverrideFor(std::string_view name, float& value) const {
+  auto it = overrides.find(name);
+  if (it == overrides.end() || !it->second.activeThisFrame) return false;
+  value = it->second.value;
+  return true;
+}
+
+void Input::ReportUnknownAxis(std::string_view name) {
+  if (!reportedAxes.emplace(name).second) return;
+  if (log)
+    log->Error("Input: unknown axis '" + std::string(name) +
+               "' (known: Horizontal, Vertical, Mouse X, Mouse Y, Mouse ScrollWheel); it reads 0");
+}
+
+float Input::GetAxis(std::string_view name) {
+  float v = 0.0f;
+  if (OverrideFor(name, v)) return v;
+  glm::vec2 left = LeftStick();
+  glm::vec2 right = RightStick();
+  if (name == kHorizontal) return Stronger(horizontal, left.x);
+  if (name == kVertical) return Stronger(vertical, left.y);
+  if (name == kMouseX) return mouseDelta.x * kMouseAxisPerPixel + right.x;
+  if (name == kMouseY) return mouseDelta.y * kMouseAxisPerPixel + right.y;
+  if (name == kWheel) return wheel * kWheelAxisPerNotch;
+  ReportUnknownAxis(name);
+  return 0.0f;
+}
+
+float Input::GetAxisRaw(std::string_view name) {
+  float v = 0.0f;
+  if (OverrideFor(name, v)) return v;
+  if (name == kHorizontal) return Stronger(KeyTarget(Key::D, Key::Right, Key::A, Key::Left), LeftStick().x);
+  if (name == kVertical) return Stronger(KeyTarget(Key::W, Key::Up, Key::S, Key::Down), LeftStick().y);
+  if (IsAxisName(name)) return GetAxis(name);
+  ReportUnknownAxis(name);
+  return 0.0f;
+}
+
+}  // namespace rb

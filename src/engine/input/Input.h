@@ -1,0 +1,141 @@
+// Input: the frame's view of keyboard, mouse, touch and gamepad, plus the named axes the game reads.
+//
+// Backends (SdlInput for a window, ScriptedInput for scenarios and tests) push InputEvents; each frame
+// starts by applying the events that are due, so everything the game reads holds still for the whole frame.
+// Screen positions are pixels with the origin at the bottom-left and y up, the same space as the UI.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <glm/glm.hpp>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/app/EngineModule.h"
+#include "engine/input/InputEvent.h"
+#include "engine/input/Key.h"
+#include "engine/input/Touch.h"
+
+namespace rb {
+
+class Log;
+
+enum class CursorLockMode { None, Locked, Confined };
+
+class Input : public EngineModule {
+ public:
+  static constexpr float kKeyboardAxisSpeed = 3.0f;  // units per second toward the keys' target, and back
+  static constexpr float kStickDeadZone = 0.19f;     // per axis, raw beyond it
+  static constexpr float kMouseAxisPerPixel = 0.1f;
+  static constexpr float kWheelAxisPerNotch = 0.1f;
+  static constexpr int kMouseButtons = 3;
+
+  Input();
+
+  // The named axes: "Horizontal", "Vertical" (WASD, arrows, left stick), "Mouse X", "Mouse Y" (mouse
+  // motion and right stick), "Mouse ScrollWheel". An unknown name reads 0 and is reported once.
+  float GetAxis(std::string_view name);
+  float GetAxisRaw(std::string_view name);  // keys as -1, 0 or 1, without the ramp
+  static bool IsAxisName(std::string_view name);
+
+  bool GetKey(Key key) const { return Held(key); }
+  bool GetKeyDown(Key key) const { return keyDown[Index(key)]; }
+  bool GetKeyUp(Key key) const { return keyUp[Index(key)]; }
+  bool AnyKeyDown() const;
+
+  // 0 left, 1 right, 2 middle.
+  bool GetMouseButton(int button) const { return ValidButton(button) && buttonHeld[static_cast<std::size_t>(button)]; }
+  bool GetMouseButtonDown(int button) const {
+    return ValidButton(button) && buttonDown[static_cast<std::size_t>(button)];
+  }
+  bool GetMouseButtonUp(int button) const { return ValidButton(button) && buttonUp[static_cast<std::size_t>(button)]; }
+  glm::vec2 MousePosition() const { return mousePosition; }
+  // Whether a mouse has reported a position yet; a phone never does, so nothing shows as hovered.
+  bool MousePresent() const { return mousePresent; }
+  glm::vec2 MouseDelta() const { return mouseDelta; }  // the motion counted this frame, pixels
+  float ScrollDelta() const { return wheel; }          // notches this frame
+
+  // This frame's touches, in the order their fingers went down.
+  const std::vector<Touch>& Touches() const { return touches; }
+  int TouchCount() const { return static_cast<int>(touches.size()); }
+  const Touch* FindTouch(int fingerId) const;
+
+  glm::vec2 LeftStick() const { return DeadZone(sticks[0]); }
+  glm::vec2 RightStick() const { return DeadZone(sticks[1]); }
+
+  // Cursor state, applied to the window by its backend.
+  bool CursorVisible() const { return cursorVisible; }
+  void SetCursorVisible(bool visible) { cursorVisible = visible; }
+  CursorLockMode CursorLock() const { return cursorLock; }
+  void SetCursorLock(CursorLockMode mode) { cursorLock = mode; }
+
+  // The screen in pixels; the window sets it, headless runs keep the 1920x1080 default or set their own.
+  glm::vec2 ScreenSize() const { return screenSize; }
+  void SetScreenSize(glm::vec2 size);
+
+  // Feeding. Events apply at the start of the next frame, or `delayFrames` frames after it.
+  void Push(const InputEvent& event, int delayFrames = 0);
+  // Holds an axis at `value` for the next `frames` frames, whatever the devices say (scenarios).
+  void SetAxisOverride(const std::string& name, float value, int frames);
+  void ClearAxisOverrides() { overrides.clear(); }
+  bool PendingEvents() const { return !queue.empty(); }
+
+  void BeginFrame(Engine& engine) override;
+  // The frame step on its own: applies due events and moves the axes by `realDelta` seconds.
+  void Update(double realDelta);
+
+ private:
+  struct Queued {
+    InputEvent event;
+    int delay;
+  };
+  struct Override {
+    float value;
+    int framesLeft;
+    bool activeThisFrame = false;
+  };
+  struct TouchState {
+    Touch touch;
+    bool endPending = false;  // began and ended in one frame: reported ended in the next
+  };
+
+  static std::size_t Index(Key k) { return static_cast<std::size_t>(k); }
+  static bool ValidButton(int b) { return b >= 0 && b < kMouseButtons; }
+  static glm::vec2 DeadZone(glm::vec2 v);
+  bool Held(Key k) const { return keyHeld[Index(k)]; }
+  void Apply(const InputEvent& e);
+  void StartFrameState();
+  void UpdateAxes(float dt);
+  float KeyTarget(Key plus1, Key plus2, Key minus1, Key minus2) const;
+  static float Ramp(float value, float target, float dt);
+  bool OverrideFor(std::string_view name, float& value) const;
+  void ReportUnknownAxis(std::string_view name);
+
+  std::array<bool, kKeyCount> keyHeld{};
+  std::array<bool, kKeyCount> keyDown{};
+  std::array<bool, kKeyCount> keyUp{};
+  std::array<bool, kMouseButtons> buttonHeld{};
+  std::array<bool, kMouseButtons> buttonDown{};
+  std::array<bool, kMouseButtons> buttonUp{};
+  glm::vec2 mousePosition{0.0f};
+  glm::vec2 mouseDelta{0.0f};
+  bool mousePresent = false;
+  float wheel = 0.0f;
+  std::vector<TouchState> touchStates;
+  std::vector<Touch> touches;
+  std::array<glm::vec2, 2> sticks{glm::vec2(0.0f), glm::vec2(0.0f)};
+  float horizontal = 0.0f;  // the keyboard ramps
+  float vertical = 0.0f;
+  bool cursorVisible = true;
+  CursorLockMode cursorLock = CursorLockMode::None;
+  glm::vec2 screenSize{1920.0f, 1080.0f};
+  std::deque<Queued> queue;
+  std::map<std::string, Override, std::less<>> overrides;
+  std::set<std::string, std::less<>> reportedAxes;
+  Log* log = nullptr;
+};
+
+}  // namespace rb

@@ -1,0 +1,111 @@
+#include "engine/ui/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "engine/app/Engine.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Scene.h"
+#include "engine/input/Input.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/LayoutChangeHandler.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/LayoutRect.h"
+
+namespace rb {
+
+void Canvas::SetReferenceResolution(glm::vec2 size) { reference = glm::max(size, glm::vec2(1.0f)); }
+
+void Canvas::SetMatchWidthOrHeight(float value) { match = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.5f; }
+
+void Canvas::SetScreenSize(glm::vec2 size) {
+  screenOverride = glm::max(size, glm::vec2(1.0f));
+  UpdateLayout();
+}
+
+void Canvas::CopySettingsFrom(const Canvas& other) {
+  reference = other.reference;
+  match = other.match;
+  screenOverride = other.screenOverride;
+}
+
+glm::vec2 Canvas::ScreenSize() const {
+  if (screenOverride) return *screenOverride;
+  if (const Input* input = GetEngine().Service<Input>()) return input->ScreenSize();
+  return kReferenceResolution;
+}
+
+float Canvas::ScaleFactor() const {
+  glm::vec2 screen = ScreenSize();
+  float logW = std::log2(screen.x / reference.x);
+  float logH = std::log2(screen.y / reference.y);
+  return std::exp2(logW + (logH - logW) * match);
+}
+
+glm::vec2 Canvas::Size() const { return ScreenSize() / ScaleFactor(); }
+
+bool Canvas::IsRoot() const {
+  for (SceneObject* o = Object().Parent(); o; o = o->Parent())
+    if (o->GetComponent<Canvas>()) return false;
+  return true;
+}
+
+void Canvas::OnCreate() {
+  if (!Object().GetComponent<LayoutRect>()) Object().AddComponent<LayoutRect>();
+  UpdateLayout();
+}
+
+void Canvas::OnEnable() { GetScene().System<EventSystem>().RegisterCanvas(*this); }
+
+void Canvas::OnDisable() {
+  if (EventSystem* es = GetScene().FindSystem<EventSystem>()) es->UnregisterCanvas(*this);
+}
+
+void Canvas::UpdateLayout() {
+  if (!IsRoot()) return;
+  glm::vec2 screen = ScreenSize();
+  float s = ScaleFactor();
+  Transform& t = GetTransform();
+  t.SetRotation(glm::quat(1, 0, 0, 0));
+  t.SetPosition(glm::vec3(screen * 0.5f, 0.0f));
+  t.SetLocalScale(glm::vec3(s, s, 1.0f));
+  std::vector<LayoutRect*> changed;
+  Visit(Object(), changed);
+  // Handlers run after the whole pass, so each sees every rectangle in its new place.
+  std::vector<Ref<LayoutRect>> refs(changed.begin(), changed.end());
+  for (Ref<LayoutRect>& r : refs) {
+    LayoutRect* rect = r.Get();
+    if (!rect || !rect->Object().ActiveInHierarchy()) continue;
+    SceneObject& o = rect->Object();
+    for (std::size_t i = 0; i < o.Components().size(); ++i) {
+      Behaviour* b = o.Components()[i].get();
+      if (auto* h = dynamic_cast<LayoutChangeHandler*>(b); h && b->IsActiveAndEnabled()) h->OnLayoutChanged(*rect);
+    }
+  }
+}
+
+void Canvas::Visit(SceneObject& object, std::vector<LayoutRect*>& changed) {
+  LayoutRect* rect = object.GetComponent<LayoutRect>();
+  if (!rect) return;  // an object without a rectangle ends the layout below it
+  rect->WritePosition();
+  if (object.ActiveInHierarchy()) {
+    // Inactive elements keep their old measure, so they hear of a change when they come back.
+    glm::vec3 scale = object.GetTransform().LossyScale();
+    glm::vec2 onScreen = rect->Size() * glm::abs(glm::vec2(scale.x, scale.y));
+    if (rect->lastScreenSize.x >= 0.0f &&
+        glm::any(glm::greaterThan(glm::abs(onScreen - rect->lastScreenSize), glm::vec2(1e-3f))))
+      changed.push_back(rect);
+    rect->lastScreenSize = onScreen;
+    if (LayoutGroup* group = object.GetComponent<LayoutGroup>(); group && group->IsActiveAndEnabled()) group->Arrange();
+  }
+  for (Transform* child : object.GetTransform().Children()) Visit(child->Object(), changed);
+}
+
+void Canvas::Describe(nlohmann::json& out) const {
+  Behaviour::Describe(out);
+  out["sortOrder"] = sortOrder;
+  out["scaleFactor"] = ScaleFactor();
+}
+
+}  // namespace rb

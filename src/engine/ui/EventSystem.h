@@ -1,0 +1,103 @@
+// EventSystem: the scene's UI dispatcher. At the start of every frame it lays out the canvases, turns
+// the Input module's touches and mouse into pointer events and sends them to the elements (see
+// PointerHandler), and moves the keyboard and gamepad focus between controls. A Canvas creates it.
+//
+// Routing: a press goes to the topmost raycast target under the pointer (later canvases by sort order
+// above earlier ones, children above their parents, later siblings above earlier ones) and from there
+// to the first element up the tree with a live PointerHandler. That element keeps the pointer: its
+// drags and its release go to it wherever the pointer is, and a click follows the release when the
+// pointer is still over it. Each pointer (each finger, each mouse button) has its own pressed element.
+// A locked cursor reaches no UI, as it is hidden and the game is using the mouse.
+#pragma once
+
+#include <glm/glm.hpp>
+#include <map>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/core/SceneSystem.h"
+#include "engine/input/Touch.h"
+#include "engine/ui/PointerEvent.h"
+
+namespace rb {
+
+class Canvas;
+class Graphic;
+class Input;
+class Scene;
+class SceneObject;
+class Selectable;
+
+struct RaycastHit {
+  Graphic* graphic = nullptr;
+  SceneObject* object = nullptr;  // the graphic's object
+  explicit operator bool() const { return graphic != nullptr; }
+};
+
+class EventSystem : public SceneSystem {
+ public:
+  static constexpr double kNavigationRepeatDelay = 0.5;  // real seconds before a held direction repeats
+  static constexpr double kNavigationRepeatRate = 0.1;
+  static constexpr float kStickNavigationThreshold = 0.5f;
+
+  explicit EventSystem(Scene& scene);
+
+  void BeginFrame() override;
+  void AfterFrame() override;  // layout again, so what is drawn is what this frame set
+
+  // The pointer side of the frame, public for tests and tools; the frame calls them from Input.
+  void PointerDown(int pointerId, glm::vec2 position);
+  void PointerMove(int pointerId, glm::vec2 position);
+  void PointerUp(int pointerId, glm::vec2 position, bool canceled = false);
+  void UpdateHover(glm::vec2 position, bool mousePresent);
+
+  RaycastHit Raycast(glm::vec2 screenPoint) const;
+  // Every live graphic of every canvas, back to front: the order to draw them in.
+  std::vector<Graphic*> GraphicsInDrawOrder() const;
+  std::vector<Canvas*> Canvases() const;  // root canvases, back to front
+  void UpdateLayout();
+
+  SceneObject* PressedObject(int pointerId) const;  // the element holding that pointer, or null
+  bool IsPointerDown(int pointerId) const;
+
+  // Keyboard and gamepad focus.
+  Selectable* Selected() const;
+  void SetSelected(Selectable* selectable, bool showFocus = true);
+  void Navigate(glm::ivec2 direction);  // arrows, d-pad or stick
+  void Submit();                        // Enter or the gamepad's A
+  void Cancel();                        // the gamepad's B: closes an open dropdown
+
+  void RegisterCanvas(Canvas& canvas);
+  void UnregisterCanvas(Canvas& canvas);
+
+ private:
+  struct PointerState {
+    Ref<SceneObject> pressed;
+    glm::vec2 pressPosition{0.0f};
+    glm::vec2 lastPosition{0.0f};
+  };
+
+  static SceneObject* HandlerTarget(SceneObject* from);
+  template <typename F>
+  static void Send(SceneObject* target, F&& f);
+  PointerEvent MakeEvent(int pointerId, glm::vec2 position, glm::vec2 delta, const PointerState* state) const;
+  void CollectCanvases(std::vector<Canvas*>& out) const;
+  void CollectDrawOrder(std::vector<Graphic*>& out) const;
+  void DispatchInput(Input& input);
+  void DispatchNavigation(Input& input);
+  Selectable* FirstSelectable() const;
+  std::vector<Selectable*> NavigationCandidates() const;
+
+  Scene& scene;
+  std::vector<Ref<Canvas>> canvases;  // registration order
+  std::map<int, PointerState> pointers;
+  Ref<SceneObject> hovered;
+  Ref<Selectable> selected;
+  glm::ivec2 lastNavDirection{0};
+  double nextNavTime = 0.0;
+  mutable std::vector<Canvas*> canvasScratch;
+  mutable std::vector<Graphic*> graphicScratch;
+  std::vector<Touch> touchScratch;
+};
+
+}  // namespace rb

@@ -1,0 +1,7 @@
+#include "platform/AdService.h"
+
+namespace rb {
+
+AdService::~AdService() = default;
+
+}  // namespace rb

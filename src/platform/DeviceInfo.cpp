@@ -1,0 +1,7 @@
+#include "platform/DeviceInfo.h"
+
+namespace rb {
+
+DeviceInfo::~DeviceInfo() = default;
+
+}  // namespace rb

@@ -1,0 +1,115 @@
+#include "platform/PlatformServices.h"
+
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/app/Engine.h"
+#include "platform/AdService.h"
+#include "platform/AnalyticsService.h"
+#include "platform/AudioService.h"
+#include "platform/DeviceInfo.h"
+#include "platform/FileLock.h"
+#include "platform/LanguageService.h"
+#include "platform/LocalizationCatalog.h"
+#include "platform/PrefsCommands.h"
+#include "platform/PrefsStore.h"
+#include "platform/SimulatedAdService.h"
+#include "platform/TimeScaleService.h"
+
+namespace rb {
+
+namespace {
+
+void TracePrefs(Engine& engine, PrefsStore& store) {
+  store.SetObserver([&engine](const PrefsEvent& event) {
+    switch (event.kind) {
+      case PrefsEvent::Kind::Set:
+        engine.GetTrace().Record("pref.set", {{"key", event.key},
+                                              {"valueType", PrefsValueTypeName(event.value)},
+                                              {"value", PrefsValueToJson(event.value)},
+                                              {"written", event.written}});
+        break;
+      case PrefsEvent::Kind::Save:
+        engine.GetTrace().Record("pref.save", {{"written", event.written}});
+        break;
+      case PrefsEvent::Kind::DeleteAll:
+        engine.GetTrace().Record("pref.deleteAll");
+        break;
+    }
+  });
+}
+
+AdPolicy ChooseAdPolicy(Log& log, const PlatformOptions& options, const Settings& settings) {
+  AdPolicy policy = AdPolicy::Fill;
+  if (!options.ads.empty()) {
+    if (ParseAdPolicy(options.ads, policy)) return policy;
+    log.Warningf("--ads: unknown policy \"{}\" (fill, fail, close or instant); using the settings' \"{}\"", options.ads,
+                 settings.ads);
+  }
+  if (!ParseAdPolicy(settings.ads, policy)) policy = AdPolicy::Fill;
+  return policy;
+}
+
+}  // namespace
+
+PlatformStartup InstallPlatformServices(Engine& engine, const PlatformOptions& options, const Settings& settings) {
+  Log& log = engine.GetLog();
+  Services& services = engine.GetServices();
+  services.Provide<Settings>(std::make_shared<Settings>(settings));
+
+  std::shared_ptr<PrefsStore> store;
+  std::filesystem::path stateDir = DefaultStateDir(options.env);
+  if (options.inMemoryPrefs) {
+    store = std::make_shared<PrefsStore>(log);
+    stateDir.clear();  // nothing on disk at all
+  } else {
+    std::optional<std::filesystem::path> dataDir = ResolveDataDir(log, options.dataDir, options.env);
+    if (!dataDir) return {false, 1, "no usable folder for the saved progress (see the error above)"};
+    auto lock = std::make_shared<FileLock>(FileLock::ForDataDir(*dataDir));
+    switch (lock->TryAcquire()) {
+      case FileLock::Result::Acquired:
+        break;
+      case FileLock::Result::Busy:
+        return {false, 1, lock->Problem()};
+      case FileLock::Result::Failed:
+        // Without the lock a second game could interleave its writes; still better than refusing to play.
+        log.Warningf("{}; playing on without the lock", lock->Problem());
+        break;
+    }
+    services.Provide<FileLock>(lock);
+    store = std::make_shared<PrefsStore>(log, *dataDir);
+    if (options.dataDir) stateDir = *dataDir;
+  }
+  TracePrefs(engine, *store);
+  services.Provide<PrefsStore>(store);
+
+  auto ads = std::make_shared<SimulatedAdService>(engine, ChooseAdPolicy(log, options, settings));
+  engine.AddModule<SimulatedAdService>(ads);
+  services.Provide<AdService>(ads);
+
+  services.Provide<TimeScaleService>(std::make_shared<TimeScaleService>(engine.GetTime(), log));
+  services.Provide<AudioService>(std::make_shared<AudioService>(engine));
+  services.Provide<DeviceInfo>(std::make_shared<DeviceInfo>(options.touch || settings.touch));
+
+  bool fromFlag = !options.language.empty();
+  services.Provide<LanguageService>(std::make_shared<LanguageService>(
+      LanguageService::FromEnvironment(log, options.env, fromFlag ? options.language : settings.language,
+                                       fromFlag ? "--language" : "settings.json \"language\"")));
+
+  auto catalog = std::make_shared<LocalizationCatalog>(log);
+  if (options.assets.empty()) {
+    log.Warning("No assets folder given; the game has no translations");
+  } else {
+    catalog->LoadFolder(options.assets / "locale");
+  }
+  services.Provide<LocalizationCatalog>(catalog);
+  services.Provide<TextLocalizer>(catalog);  // the UI's labels translate through it
+
+  services.Provide<AnalyticsService>(std::make_shared<AnalyticsService>(log, settings.analytics, stateDir));
+
+  RegisterPrefsCommands(engine);
+  return {};
+}
+
+}  // namespace rb

@@ -1,0 +1,109 @@
+#include "platform/AnalyticsService.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../TempDir.h"
+#include "engine/core/Log.h"
+
+namespace rb {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+std::vector<nlohmann::json> Lines(const std::filesystem::path& file) {
+  std::vector<nlohmann::json> out;
+  std::istringstream in(ReadFile(file));
+  for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
+  return out;
+}
+
+struct AnalyticsFixture : ::testing::Test {
+  Log log;
+  CapturingSink lines{log};
+  TempDir dir;
+  AnalyticsFixture() { log.SetStderrEnabled(false); }
+
+  AnalyticsService Make(AnalyticsSettings settings = {}) {
+    return AnalyticsService(log, std::move(settings), dir / "state", "s1", [] { return std::string("T"); });
+  }
+};
+
+TEST_F(AnalyticsFixture, UnconfiguredSaysSoOnceAndStillQueues) {
+  AnalyticsService analytics = Make();
+  analytics.Initialize();
+  analytics.Initialize();  // the scene with the start-up behaviour loaded again
+  EXPECT_FALSE(analytics.Configured());
+  EXPECT_EQ(lines.Count("Analytics is not configured"), 1);
+  analytics.DesignEvent("test_event");
+  auto queued = Lines(dir / "state" / AnalyticsService::kQueueFile);
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0], (nlohmann::json{{"time", "T"}, {"session", "s1"}, {"event", "test_event"}}));
+}
+
+TEST_F(AnalyticsFixture, ConfiguredEventsCarryTheProjectButNeverTheKey) {
+  AnalyticsService analytics = Make({"proj-1", "env-2", "secret"});
+  analytics.Initialize();
+  EXPECT_TRUE(analytics.Configured());
+  EXPECT_TRUE(lines.Lines().empty());
+  analytics.DesignEvent("test_event");
+  analytics.DesignEvent("second");
+  auto queued = Lines(analytics.QueuePath());
+  ASSERT_EQ(queued.size(), 2u);
+  EXPECT_EQ(queued[1]["event"], "second");
+  EXPECT_EQ(queued[0]["project"], "proj-1");
+  EXPECT_EQ(queued[0]["environment"], "env-2");
+  EXPECT_EQ(ReadFile(analytics.QueuePath()).find("secret"), std::string::npos);
+  EXPECT_EQ(analytics.QueuedCount(), 2);
+}
+
+TEST_F(AnalyticsFixture, TheQueueRotatesAtOneMegabyte) {
+  AnalyticsService analytics = Make();
+  std::filesystem::create_directories(dir / "state");
+  std::string full(AnalyticsService::kRotateBytes - 10, 'x');
+  full += "\n";
+  WriteFile(analytics.QueuePath(), full);
+  analytics.DesignEvent("after");
+  EXPECT_EQ(ReadFile(dir / "state" / AnalyticsService::kRotatedFile), full);
+  ASSERT_EQ(Lines(analytics.QueuePath()).size(), 1u);
+
+  // A second rotation replaces the older file.
+  WriteFile(analytics.QueuePath(), full);
+  analytics.DesignEvent("again");
+  EXPECT_EQ(ReadFile(dir / "state" / AnalyticsService::kRotatedFile), full);
+  EXPECT_EQ(Lines(analytics.QueuePath())[0]["event"], "again");
+  EXPECT_LE(std::filesystem::file_size(analytics.QueuePath()), AnalyticsService::kRotateBytes);
+}
+
+TEST_F(AnalyticsFixture, AFailingQueueIsReportedOnceNamingThePath) {
+  WriteFile(dir / "state", "a file where the folder should be");
+  AnalyticsService analytics = Make();
+  analytics.DesignEvent("a");
+  analytics.DesignEvent("b");
+  EXPECT_EQ(lines.Count("Analytics queue"), 1);
+  EXPECT_EQ(lines.Count((dir / "state").string()), 1);
+  EXPECT_EQ(analytics.QueuedCount(), 0);
+
+  AnalyticsService nowhere(log, {}, {}, "s", {});
+  nowhere.DesignEvent("a");
+  nowhere.DesignEvent("b");
+  EXPECT_EQ(lines.Count("no folder for its queue"), 1);
+}
+
+TEST(AnalyticsClockTest, UtcNowIsIso8601WithMilliseconds) {
+  std::string now = AnalyticsService::UtcNow();
+  ASSERT_EQ(now.size(), 24u) << now;
+  EXPECT_EQ(now[4], '-');
+  EXPECT_EQ(now[10], 'T');
+  EXPECT_EQ(now[19], '.');
+  EXPECT_EQ(now.back(), 'Z');
+}
+
+}  // namespace
+}  // namespace rb
