@@ -1,0 +1,229 @@
+#include "engine/app/Window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+
+#include "engine/app/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/input/SdlInput.h"
+
+namespace rb {
+
+namespace {
+bool HasDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (w && *w);
+}
+}  // namespace
+
+std::shared_ptr<Window> Window::Open(const WindowConfig& config, Log& log, std::string& error) {
+  // With no display and no choice made, draw offscreen through EGL rather than fail.
+  if (!std::getenv("SDL_VIDEODRIVER") && !HasDisplay()) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  // The game keeps running, and stays fullscreen, when another window takes the focus.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("SDL video could not start: ") + SDL_GetError();
+    return nullptr;
+  }
+  std::shared_ptr<Window> w(new Window());
+  w->log = &log;
+  w->driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  w->offscreen = w->driver == "offscreen";
+
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (config.hidden) flags |= SDL_WINDOW_HIDDEN;
+  if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  w->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               std::max(config.width, 1), std::max(config.height, 1), flags);
+  if (!w->window) {
+    error = std::string("the window could not be opened: ") + SDL_GetError();
+    return nullptr;
+  }
+  w->context = SDL_GL_CreateContext(w->window);
+  if (!w->context) {
+    error = std::string("no OpenGL 3.3 core context (driver ") + w->driver + "): " + SDL_GetError();
+    return nullptr;
+  }
+  SDL_GL_MakeCurrent(w->window, static_cast<SDL_GLContext>(w->context));
+  auto text = [](GLenum name) {
+    const GLubyte* s = glGetString(name);
+    return s ? std::string(reinterpret_cast<const char*>(s)) : std::string();
+  };
+  w->glVersion = text(GL_VERSION);
+  w->glRenderer = text(GL_RENDERER);
+  w->fullscreen = (SDL_GetWindowFlags(w->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  w->SetVsync(config.vsync);
+  w->RefreshSize();
+  w->lastPresent = SDL_GetPerformanceCounter();
+  log.Infof("window {}x{} ({}{}), OpenGL {} on {}", w->drawableSize.x, w->drawableSize.y, w->driver,
+            w->fullscreen ? ", fullscreen" : "", w->glVersion, w->glRenderer);
+  return w;
+}
+
+Window::~Window() {
+  sdlInput.reset();  // closes its controllers while SDL still runs
+  if (controllers) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  if (context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+  if (window) SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void Window::AttachInput(std::shared_ptr<Input> in) {
+  if (!controllers) {
+    controllers = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!controllers && log) log->Warningf("game controllers are not available: {}", SDL_GetError());
+  }
+  sdlInput.reset();
+  input = std::move(in);
+  if (!input) return;
+  sdlInput = std::make_unique<SdlInput>(*input);
+  sdlInput->SetWindowSize(glm::vec2(WindowSize()), PixelScale());
+}
+
+void Window::BeginFrame(Engine& engine) {
+  if (engine.GetTime().FrameRateTarget() > 0) frameRateTarget = engine.GetTime().FrameRateTarget();
+  if (!PollEvents()) engine.Quit();
+  if (sdlInput) sdlInput->ApplyCursor();
+}
+
+bool Window::PollEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) HandleEvent(e);
+  return !closeRequested;
+}
+
+void Window::HandleEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      closeRequested = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.windowID != SDL_GetWindowID(window)) break;
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) RefreshSize();
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused = true;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focused = false;
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested = true;
+      break;
+    case SDL_KEYDOWN: {
+      SDL_Keycode key = e.key.keysym.sym;
+      bool toggle = key == SDLK_F11 || ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT));
+      if (toggle) {
+        // The toggle keys are the window's: the game never sees them pressed or released.
+        if (!e.key.repeat) ToggleFullscreen();
+        swallowKeyUp = key;
+        return;
+      }
+      break;
+    }
+    case SDL_KEYUP:
+      if (swallowKeyUp != 0 && e.key.keysym.sym == swallowKeyUp) {
+        swallowKeyUp = 0;
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  if (sdlInput) sdlInput->Handle(e);
+  // A listener may add or remove listeners: walk a copy.
+  auto calls = eventListeners;
+  for (auto& l : calls) l.call(e);
+}
+
+int Window::AddEventListener(EventListener listener) {
+  eventListeners.push_back({nextListener, std::move(listener)});
+  return nextListener++;
+}
+
+void Window::RemoveEventListener(int id) {
+  std::erase_if(eventListeners, [id](const EventEntry& l) { return l.id == id; });
+}
+
+int Window::AddResizeListener(std::function<void(glm::ivec2)> listener) {
+  resizeListeners.push_back({nextListener, std::move(listener)});
+  return nextListener++;
+}
+
+void Window::RemoveResizeListener(int id) {
+  std::erase_if(resizeListeners, [id](const ResizeEntry& l) { return l.id == id; });
+}
+
+void Window::RefreshSize() {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window, &w, &h);
+  glm::ivec2 size(std::max(w, 1), std::max(h, 1));
+  if (size == drawableSize) return;
+  bool first = drawableSize == glm::ivec2(0);
+  drawableSize = size;
+  if (first) return;
+  if (sdlInput) sdlInput->SetWindowSize(glm::vec2(WindowSize()), PixelScale());
+  auto calls = resizeListeners;
+  for (auto& l : calls) l.call(size);
+}
+
+glm::ivec2 Window::WindowSize() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  return {w, h};
+}
+
+float Window::PixelScale() const {
+  glm::ivec2 ws = WindowSize();
+  return ws.x > 0 ? static_cast<float>(drawableSize.x) / static_cast<float>(ws.x) : 1.0f;
+}
+
+void Window::SetFullscreen(bool value) {
+  if (value == fullscreen) return;
+  if (SDL_SetWindowFullscreen(window, value ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    if (log) log->Warningf("could not switch to {}: {}", value ? "fullscreen" : "a window", SDL_GetError());
+    return;
+  }
+  fullscreen = value;
+  RefreshSize();  // some drivers report the new size only through this call
+}
+
+void Window::SetVsync(bool on) {
+  vsync = on && SDL_GL_SetSwapInterval(1) == 0;
+  if (!on) SDL_GL_SetSwapInterval(0);
+  // An offscreen surface has no display to wait for.
+  if (offscreen) vsync = false;
+}
+
+void Window::SwapBuffers() { SDL_GL_SwapWindow(window); }
+
+void Window::WaitForNextFrame() {
+  std::uint64_t freq = SDL_GetPerformanceFrequency();
+  if (pacing && !vsync) {
+    std::uint64_t period = freq / static_cast<std::uint64_t>(FrameRateTarget());
+    std::uint64_t due = lastPresent + period;
+    std::uint64_t now = SDL_GetPerformanceCounter();
+    if (now < due) {
+      std::uint64_t ms = (due - now) * 1000 / freq;
+      if (ms > 1) SDL_Delay(static_cast<Uint32>(ms - 1));
+      while (SDL_GetPerformanceCounter() < due) {
+      }
+      // Stay on the beat unless we fell a whole frame behind.
+      lastPresent = due;
+      return;
+    }
+  }
+  lastPresent = SDL_GetPerformanceCounter();
+}
+
+}  // namespace rb

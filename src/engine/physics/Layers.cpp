@@ -1,0 +1,63 @@
+#include "engine/physics/Layers.h"
+
+namespace rb {
+
+namespace {
+constexpr std::array<std::string_view, 7> kNames = {"Default", "Ground", "Player", "Ai", "Ragdoll", "Weapon", "UI"};
+}
+
+std::string_view Layers::Name(int layer) {
+  if (layer < 0 || layer >= static_cast<int>(kNames.size())) return {};
+  return kNames[static_cast<std::size_t>(layer)];
+}
+
+int Layers::FromName(std::string_view name) {
+  for (std::size_t i = 0; i < kNames.size(); ++i)
+    if (kNames[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+LayerMatrix::LayerMatrix() {
+  rows.fill(Layers::kAll);
+  // UI is never physical.
+  for (int l = 0; l < Layers::kCount; ++l) SetCollides(Layers::kUI, l, false);
+  // Scenery never moves, so it needs nothing against itself.
+  SetCollides(Layers::kGround, Layers::kGround, false);
+  // A fighter's capsule walks through limbs (its own and, once they lie on the floor, the dead's):
+  // limbs are driven after the capsule, and bodies underfoot must not trip the living.
+  SetCollides(Layers::kPlayer, Layers::kRagdoll, false);
+  SetCollides(Layers::kAi, Layers::kRagdoll, false);
+  // Blades pass each other: blocking is an animation, not a clash of colliders.
+  SetCollides(Layers::kWeapon, Layers::kWeapon, false);
+}
+
+LayerMatrix LayerMatrix::AllCollide() {
+  LayerMatrix m;
+  m.rows.fill(Layers::kAll);
+  return m;
+}
+
+bool LayerMatrix::Collides(int a, int b) const {
+  if (a < 0 || b < 0 || a >= Layers::kCount || b >= Layers::kCount) return false;
+  return (rows[static_cast<std::size_t>(a)] & Layers::Bit(b)) != 0;
+}
+
+void LayerMatrix::SetCollides(int a, int b, bool collide) {
+  if (a < 0 || b < 0 || a >= Layers::kCount || b >= Layers::kCount) return;
+  auto& ra = rows[static_cast<std::size_t>(a)];
+  auto& rb = rows[static_cast<std::size_t>(b)];
+  if (collide) {
+    ra |= Layers::Bit(b);
+    rb |= Layers::Bit(a);
+  } else {
+    ra &= ~Layers::Bit(b);
+    rb &= ~Layers::Bit(a);
+  }
+}
+
+std::uint32_t LayerMatrix::Mask(int layer) const {
+  if (layer < 0 || layer >= Layers::kCount) return 0;
+  return rows[static_cast<std::size_t>(layer)];
+}
+
+}  // namespace rb

@@ -1,0 +1,54 @@
+// MeshRenderer: draws a mesh with a material at its object's transform, with a per-instance tint and a
+// hit flash. Instances sharing a mesh are drawn together, so share meshes between fighters and props.
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include <memory>
+
+#include "engine/core/Behaviour.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+
+namespace rb {
+
+class MeshRenderer : public Behaviour {
+  RB_BEHAVIOUR(MeshRenderer)
+ public:
+  MeshRenderer() = default;
+  MeshRenderer(std::shared_ptr<const Mesh> mesh, Material material);
+
+  const std::shared_ptr<const Mesh>& GetMesh() const { return mesh; }
+  void SetMesh(std::shared_ptr<const Mesh> value) { mesh = std::move(value); }
+  const Material& GetMaterial() const { return material; }
+  Material& EditMaterial() { return material; }
+  void SetMaterial(const Material& value) { material = value; }
+
+  // Multiplies the material colour of this instance only (skins, team colours); sRGB.
+  const glm::vec4& Tint() const { return tint; }
+  void SetTint(const glm::vec4& value) { tint = value; }
+
+  // Washes the surface towards `colour`, fading out over `seconds` of game time (a hit reads at once).
+  void Flash(const glm::vec3& colour, float seconds);
+  // How strongly the flash shows now, 0 to 1.
+  float FlashAmount() const;
+  const glm::vec3& FlashColour() const { return flashColour; }
+
+  void Describe(nlohmann::json& out) const override;
+
+ private:
+  std::shared_ptr<const Mesh> mesh;
+  Material material;
+  glm::vec4 tint{1.0f};
+  glm::vec3 flashColour{1.0f};
+  double flashStart = -1.0;   // game time the flash began; negative when none
+  float flashSeconds = 0.0f;
+};
+
+// Adds a MeshRenderer to `object`: AddMesh(obj, Mesh::Box({1, 2, 1}), Material{Rgb(0xC8553D)}).
+MeshRenderer& AddMesh(SceneObject& object, Mesh mesh, const Material& material = {});
+MeshRenderer& AddMesh(SceneObject& object, std::shared_ptr<const Mesh> mesh, const Material& material = {});
+// Flashes every mesh under `root` (a struck fighter).
+void FlashAll(SceneObject& root, const glm::vec3& colour, float seconds);
+
+}  // namespace rb

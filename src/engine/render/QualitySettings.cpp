@@ -1,0 +1,72 @@
+#include "engine/render/QualitySettings.h"
+
+#include <fmt/format.h>
+
+#include "engine/core/Console.h"
+#include "engine/core/Log.h"
+
+namespace rb {
+
+const std::vector<QualityLevel>& QualitySettings::BuiltinLevels() {
+  // Low and Medium must hold 60 frames a second on a software rasteriser at 720p.
+  static const std::vector<QualityLevel> kLevels = {
+      {"Low", 0, 1, 0, 0.75f, 0.35f, 0.6f},
+      {"Medium", 1024, 1, 0, 1.0f, 0.65f, 0.8f},
+      {"High", 2048, 4, 4, 1.0f, 1.0f, 1.0f},
+      {"Ultra", 4096, 9, 8, 1.0f, 1.5f, 1.3f},
+  };
+  return kLevels;
+}
+
+QualitySettings::QualitySettings(int configured, Log* log) : levels(BuiltinLevels()) {
+  if (configured >= 0 && configured < Count()) {
+    current = configured;
+  } else if (configured != -1 && log) {
+    log->Warningf("quality level {} does not exist (0 to {}); using \"{}\"", configured, Count() - 1,
+                  levels[kDefaultLevel].name);
+  }
+}
+
+std::vector<std::string> QualitySettings::Names() const {
+  std::vector<std::string> out;
+  for (auto& l : levels) out.push_back(l.name);
+  return out;
+}
+
+bool QualitySettings::SetQualityLevel(int index) {
+  if (index < 0 || index >= Count()) return false;
+  if (index == current) return true;
+  current = index;
+  // A listener may remove itself: call a copy.
+  auto calls = listeners;
+  for (auto& l : calls) l.call(index);
+  return true;
+}
+
+int QualitySettings::AddListener(std::function<void(int)> listener) {
+  listeners.push_back({nextListener, std::move(listener)});
+  return nextListener++;
+}
+
+void QualitySettings::RemoveListener(int id) {
+  std::erase_if(listeners, [id](const Listener& l) { return l.id == id; });
+}
+
+void RegisterQualityCommand(Console& console, std::shared_ptr<QualitySettings> quality) {
+  console.Register("quality", {{"N", ArgKind::Int, true}}, "shows the graphics quality levels, or switches to level N",
+                   [quality](const ConsoleArgs& a) {
+                     if (a.Has(0)) {
+                       int n = a.Int(0);
+                       if (!quality->SetQualityLevel(n))
+                         return ConsoleResult{false, fmt::format("N must be between 0 and {}", quality->Count() - 1)};
+                     }
+                     std::string text;
+                     for (int i = 0; i < quality->Count(); ++i)
+                       text += fmt::format("{}{} {}\n", i == quality->GetQualityLevel() ? "* " : "  ", i,
+                                           quality->Levels()[static_cast<std::size_t>(i)].name);
+                     if (!text.empty()) text.pop_back();
+                     return ConsoleResult{true, text};
+                   });
+}
+
+}  // namespace rb

@@ -1,0 +1,558 @@
+#include "engine/render/SceneRenderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/Scene.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Colour.h"
+#include "engine/render/DecalSystem.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/QualitySettings.h"
+#include "engine/render/Shaders.h"
+
+namespace rb {
+
+namespace {
+using Planes = std::array<glm::vec4, 6>;
+
+Planes FrustumPlanes(const glm::mat4& m) {
+  glm::vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]), r1(m[0][1], m[1][1], m[2][1], m[3][1]);
+  glm::vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]), r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+  Planes p = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+  for (auto& v : p) v /= glm::length(glm::vec3(v));
+  return p;
+}
+
+bool SphereVisible(const Planes& planes, const glm::vec3& c, float r) {
+  for (const auto& p : planes)
+    if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+  return true;
+}
+
+float MaxScale(const glm::mat4& m) {
+  return std::sqrt(std::max({glm::dot(glm::vec3(m[0]), glm::vec3(m[0])), glm::dot(glm::vec3(m[1]), glm::vec3(m[1])),
+                             glm::dot(glm::vec3(m[2]), glm::vec3(m[2]))}));
+}
+
+void Uniform(ShaderProgram& p, const char* n, const glm::vec3& v) { glUniform3fv(p.Uniform(n), 1, glm::value_ptr(v)); }
+void Uniform(ShaderProgram& p, const char* n, const glm::vec2& v) { glUniform2fv(p.Uniform(n), 1, glm::value_ptr(v)); }
+void Uniform(ShaderProgram& p, const char* n, const glm::mat4& v) {
+  glUniformMatrix4fv(p.Uniform(n), 1, GL_FALSE, glm::value_ptr(v));
+}
+}  // namespace
+
+struct SceneRenderer::Lighting {
+  glm::mat4 viewProj{1.0f};
+  glm::vec3 cameraPos{0.0f};
+  glm::vec3 sunDirection{-0.35f, -0.8f, 0.45f};
+  glm::vec3 sunColour{1.0f};
+  glm::vec3 sky{0.3f};
+  glm::vec3 ground{0.15f};
+  glm::vec3 fogColour{0.5f};
+  glm::vec2 fogRange{0.0f};
+  glm::mat4 shadowMatrix{1.0f};
+  int shadowTaps = 0;  // 0 without shadows
+  float shadowTexel = 0.0f;
+  float shadowOffset = 0.0f;
+};
+
+void SceneRenderer::BatchList::Reset() {
+  for (std::size_t i = 0; i < used; ++i) batches[i].instances.clear();
+  // Keep the slots (and their memory) but forget which mesh owns which: meshes may have been freed.
+  index.clear();
+  used = 0;
+}
+
+std::vector<SceneRenderer::MeshInstance>& SceneRenderer::BatchList::For(GpuMesh* mesh, bool doubleSided) {
+  std::uint64_t key = reinterpret_cast<std::uintptr_t>(mesh) * 2u + (doubleSided ? 1u : 0u);
+  auto it = index.find(key);
+  if (it != index.end()) return batches[it->second].instances;
+  if (used == batches.size()) batches.push_back({});
+  Batch& b = batches[used];
+  b.mesh = mesh;
+  b.doubleSided = doubleSided;
+  b.instances.clear();
+  index.emplace(key, used);
+  return batches[used++].instances;
+}
+
+SceneRenderer::~SceneRenderer() {
+  FreeTargets();
+  EnsureShadowMap(0);
+  unsigned int buffers[] = {instanceBuffer, quadBuffer, particleBuffer, decalBuffer};
+  for (unsigned int b : buffers)
+    if (b) glDeleteBuffers(1, &b);
+  unsigned int arrays[] = {particleVao, decalVao, emptyVao};
+  for (unsigned int a : arrays)
+    if (a) glDeleteVertexArrays(1, &a);
+  if (dummyShadow) glDeleteTextures(1, &dummyShadow);
+}
+
+int SceneRenderer::VariantFor(int taps) { return taps >= 9 ? 3 : taps >= 4 ? 2 : taps >= 1 ? 1 : 0; }
+
+bool SceneRenderer::Init(std::string& error) {
+  const int taps[kShadowVariants] = {0, 1, 4, 9};
+  for (int v = 0; v < kShadowVariants; ++v) {
+    std::string defines = shaders::LightingDefines(taps[v]);
+    if (!meshPrograms[v].Build("mesh", shaders::kMeshVertex, shaders::kMeshFragment, error, defines) ||
+        !decalPrograms[v].Build("decal", shaders::kDecalVertex, shaders::kDecalFragment, error, defines))
+      return false;
+  }
+  if (!depthProgram.Build("depth", shaders::kDepthVertex, shaders::kDepthFragment, error) ||
+      !particleProgram.Build("particle", shaders::kParticleVertex, shaders::kParticleFragment, error,
+                             shaders::LightingDefines(0)) ||
+      !presentProgram.Build("present", shaders::kPresentVertex, shaders::kPresentFragment, error))
+    return false;
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  glGenBuffers(1, &instanceBuffer);
+  glGenBuffers(1, &particleBuffer);
+  glGenBuffers(1, &decalBuffer);
+  glGenBuffers(1, &quadBuffer);
+  const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+  glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+  // Billboards and decals: the quad's corners per vertex, the rest per instance.
+  auto makeQuadVao = [&](unsigned int& vao, int instanceAttributes) {
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    for (int i = 1; i <= instanceAttributes; ++i) {
+      glEnableVertexAttribArray(static_cast<GLuint>(i));
+      glVertexAttribDivisor(static_cast<GLuint>(i), 1);
+    }
+  };
+  makeQuadVao(particleVao, 2);
+  makeQuadVao(decalVao, 4);
+  glGenVertexArrays(1, &emptyVao);
+  glBindVertexArray(0);
+
+  // Bound when there are no shadows, so the shadow sampler always has a depth texture to read.
+  glGenTextures(1, &dummyShadow);
+  glBindTexture(GL_TEXTURE_2D, dummyShadow);
+  const unsigned int one = 0xFFFFFFFFu;
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &one);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  return true;
+}
+
+void SceneRenderer::FreeTargets() {
+  unsigned int fbos[] = {msaaFbo, sceneFbo};
+  for (unsigned int f : fbos)
+    if (f) glDeleteFramebuffers(1, &f);
+  unsigned int rbs[] = {msaaColour, msaaDepth, sceneDepth};
+  for (unsigned int r : rbs)
+    if (r) glDeleteRenderbuffers(1, &r);
+  if (sceneTexture) glDeleteTextures(1, &sceneTexture);
+  msaaFbo = msaaColour = msaaDepth = sceneFbo = sceneTexture = sceneDepth = 0;
+  targetSize = glm::ivec2(0);
+  samples = 0;
+}
+
+void SceneRenderer::EnsureTargets(glm::ivec2 size, int wanted) {
+  int s = std::min(wanted, maxSamples);
+  if (s < 2) s = 0;
+  if (size == targetSize && s == samples && sceneFbo) return;
+  FreeTargets();
+  targetSize = size;
+  glGenTextures(1, &sceneTexture);
+  glBindTexture(GL_TEXTURE_2D, sceneTexture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenFramebuffers(1, &sceneFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneTexture, 0);
+  glGenRenderbuffers(1, &sceneDepth);
+  glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+  if (s > 0) {
+    glGenRenderbuffers(1, &msaaColour);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaaColour);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_SRGB8_ALPHA8, size.x, size.y);
+    glGenRenderbuffers(1, &msaaDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glGenFramebuffers(1, &msaaFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+      samples = s;
+    } else {
+      // The driver refused this sample count: draw without multisampling rather than not at all.
+      glDeleteFramebuffers(1, &msaaFbo);
+      glDeleteRenderbuffers(1, &msaaColour);
+      glDeleteRenderbuffers(1, &msaaDepth);
+      msaaFbo = msaaColour = msaaDepth = 0;
+    }
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SceneRenderer::EnsureShadowMap(int size) {
+  if (size == shadowSize) return;
+  if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+  if (shadowTexture) glDeleteTextures(1, &shadowTexture);
+  shadowFbo = shadowTexture = 0;
+  shadowSize = size;
+  if (size <= 0) return;
+  glGenTextures(1, &shadowTexture);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenFramebuffers(1, &shadowFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+  GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SceneRenderer::SetLighting(ShaderProgram& p, const Lighting& l) {
+  Uniform(p, "uViewProj", l.viewProj);
+  Uniform(p, "uCameraPos", l.cameraPos);
+  Uniform(p, "uSunDirection", l.sunDirection);
+  Uniform(p, "uSunColour", l.sunColour);
+  Uniform(p, "uSkyColour", l.sky);
+  Uniform(p, "uGroundColour", l.ground);
+  Uniform(p, "uFogColour", l.fogColour);
+  Uniform(p, "uFogRange", l.fogRange);
+  Uniform(p, "uShadowMatrix", l.shadowMatrix);
+  glUniform1i(p.Uniform("uShadowMap"), 1);
+  glUniform1f(p.Uniform("uShadowTexel"), l.shadowTexel);
+  glUniform1f(p.Uniform("uShadowOffset"), l.shadowOffset);
+}
+
+void SceneRenderer::DrawBatches(BatchList& list, ShaderProgram&, bool depthOnly, PassStats& stats) {
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < list.used; ++i) total += list.batches[i].instances.size();
+  if (total == 0) return;
+  std::vector<MeshInstance>& all = upload;
+  all.clear();
+  for (std::size_t i = 0; i < list.used; ++i)
+    all.insert(all.end(), list.batches[i].instances.begin(), list.batches[i].instances.end());
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(MeshInstance)), all.data(), GL_STREAM_DRAW);
+  std::size_t first = 0;
+  auto stride = static_cast<GLsizei>(sizeof(MeshInstance));
+  for (std::size_t i = 0; i < list.used; ++i) {
+    Batch& b = list.batches[i];
+    auto n = static_cast<GLsizei>(b.instances.size());
+    if (n == 0) continue;
+    glBindVertexArray(b.mesh->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    std::size_t base = first * sizeof(MeshInstance);
+    for (GLuint k = 0; k < 7; ++k)
+      glVertexAttribPointer(3 + k, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + k * 16));
+    if (!depthOnly) {
+      if (b.doubleSided)
+        glDisable(GL_CULL_FACE);
+      else
+        glEnable(GL_CULL_FACE);
+    }
+    glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr, n);
+    ++stats.drawCalls;
+    stats.triangles += b.mesh->indexCount / 3 * n;
+    first += b.instances.size();
+  }
+  glBindVertexArray(0);
+}
+
+void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 screen, const QualityLevel& quality,
+                         double gameTime, PassStats& stats) {
+  if (++frames % 120 == 0) meshes.Sweep();
+  opaque.Reset();
+  transparent.Reset();
+  shadowCasters.Reset();
+  screen = glm::max(screen, glm::ivec2(1));
+  glm::ivec2 size = glm::max(glm::ivec2(glm::round(glm::vec2(screen) * quality.renderScale)), glm::ivec2(1));
+  EnsureTargets(size, quality.msaaSamples);
+
+  float aspect = static_cast<float>(screen.x) / static_cast<float>(screen.y);
+  glm::mat4 view = camera.ViewMatrix();
+  glm::mat4 proj = camera.ProjectionMatrix(aspect);
+  Lighting l;
+  l.viewProj = proj * view;
+  l.cameraPos = camera.GetTransform().Position();
+  Planes planes = FrustumPlanes(l.viewProj);
+
+  // Without a Light the scene still gets a warm late-afternoon sun.
+  const Light* sun = Light::FindSun(scene);
+  if (sun) {
+    l.sunDirection = sun->Direction();
+    l.sunColour = SrgbToLinear(sun->Colour()) * sun->Intensity();
+    l.sky = SrgbToLinear(sun->AmbientSky()) * sun->AmbientIntensity();
+    l.ground = SrgbToLinear(sun->AmbientGround()) * sun->AmbientIntensity();
+    l.fogColour = SrgbToLinear(sun->FogColour());
+    if (sun->FogEnd() > 0.0f) l.fogRange = glm::vec2(sun->FogStart(), sun->FogEnd()) * quality.fogDistanceScale;
+  } else {
+    l.sunDirection = glm::normalize(l.sunDirection);
+    l.sunColour = SrgbToLinear(glm::vec3(1.0f, 0.93f, 0.8f)) * 1.1f;
+    l.sky = SrgbToLinear(glm::vec3(0.55f, 0.65f, 0.8f)) * 0.55f;
+    l.ground = SrgbToLinear(glm::vec3(0.4f, 0.33f, 0.26f)) * 0.55f;
+  }
+
+  bool shadows = quality.shadowMapSize > 0 && (!sun || sun->CastsShadows());
+  EnsureShadowMap(shadows ? quality.shadowMapSize : 0);
+  glm::mat4 lightViewProj(1.0f), lightView(1.0f);
+  float shadowRadius = 0.0f;
+  if (shadows) {
+    // The bounding sphere of the view's first stretch (up to the shadow distance): it does not change
+    // as the camera turns, and snapping it to whole texels keeps shadow edges from crawling.
+    float n = camera.NearClip();
+    float f = std::min(camera.FarClip(), sun ? sun->ShadowDistance() : 35.0f);
+    float ty = std::tan(glm::radians(camera.FieldOfView()) * 0.5f), tx = ty * aspect;
+    float k = tx * tx + ty * ty;
+    float c = std::min(f, (f + n) * (1.0f + k) * 0.5f);
+    float r = std::sqrt((f - c) * (f - c) + f * f * k);
+    r = std::ceil(r);
+    glm::vec3 centre = l.cameraPos + camera.GetTransform().Forward() * c;
+    glm::vec3 dir = l.sunDirection;
+    glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    const float kReach = 40.0f;  // casters this far up-sun of the sphere still throw shadows into it
+    lightView = glm::lookAt(centre - dir * (r + kReach), centre, up);
+    glm::mat4 lightProj = glm::ortho(-r, r, -r, r, 0.05f, 2.0f * r + kReach);
+    glm::vec4 origin = lightProj * lightView * glm::vec4(0, 0, 0, 1);
+    glm::vec2 texels = glm::vec2(origin) * (static_cast<float>(shadowSize) * 0.5f);
+    glm::vec2 snap = (glm::round(texels) - texels) * (2.0f / static_cast<float>(shadowSize));
+    lightProj[3][0] += snap.x;
+    lightProj[3][1] += snap.y;
+    lightViewProj = lightProj * lightView;
+    glm::mat4 bias = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
+    l.shadowMatrix = bias * lightViewProj;
+    l.shadowTaps = quality.shadowFilterTaps >= 9 ? 9 : quality.shadowFilterTaps >= 4 ? 4 : 1;
+    l.shadowTexel = 1.0f / static_cast<float>(shadowSize);
+    l.shadowOffset = 2.0f * r / static_cast<float>(shadowSize) * 1.5f;
+    shadowRadius = r;
+  }
+
+  for (MeshRenderer* mr : scene.FindAll<MeshRenderer>()) {
+    if (!mr->Enabled()) continue;
+    const auto& mesh = mr->GetMesh();
+    if (!mesh || mesh->Empty()) continue;
+    GpuMesh* g = meshes.Get(mesh);
+    glm::mat4 model = mr->GetTransform().WorldMatrix();
+    glm::vec3 centre = glm::vec3(model * glm::vec4(g->bounds.Centre(), 1.0f));
+    float radius = g->bounds.Radius() * MaxScale(model);
+    const Material& m = mr->GetMaterial();
+    glm::vec4 base = m.baseColour * mr->Tint();
+    bool seeThrough = base.a < 0.999f;
+    MeshInstance inst{model, SrgbToLinear(base), glm::vec4(SrgbToLinear(m.emissive), std::clamp(m.roughness, 0.0f, 1.0f)),
+                      glm::vec4(SrgbToLinear(mr->FlashColour()), mr->FlashAmount())};
+    if (SphereVisible(planes, centre, radius)) {
+      (seeThrough ? transparent : opaque).For(g, m.doubleSided).push_back(inst);
+      ++stats.instances;
+    }
+    if (shadows && m.castShadows && !seeThrough) {
+      glm::vec3 lc = glm::vec3(lightView * glm::vec4(centre, 1.0f));
+      if (std::abs(lc.x) <= shadowRadius + radius && std::abs(lc.y) <= shadowRadius + radius) {
+        shadowCasters.For(g, false).push_back(inst);
+        ++stats.shadowCasters;
+      }
+    }
+  }
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_SCISSOR_TEST);
+  if (shadows) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, shadowSize, shadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    depthProgram.Use();
+    Uniform(depthProgram, "uViewProj", lightViewProj);
+    DrawBatches(shadowCasters, depthProgram, true, stats);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+
+  glBindFramebuffer(GL_FRAMEBUFFER, samples > 0 ? msaaFbo : sceneFbo);
+  glViewport(0, 0, size.x, size.y);
+#ifndef RB_GLES
+  glEnable(GL_FRAMEBUFFER_SRGB);  // always on for sRGB targets in GL ES
+#endif
+  glm::vec4 clear = SrgbToLinear(camera.ClearColour());
+  glClearColor(clear.r, clear.g, clear.b, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CCW);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadows ? shadowTexture : dummyShadow);
+  glActiveTexture(GL_TEXTURE0);
+
+  ShaderProgram& meshProgram = meshPrograms[VariantFor(l.shadowTaps)];
+  meshProgram.Use();
+  SetLighting(meshProgram, l);
+  DrawBatches(opaque, meshProgram, false, stats);
+
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  DrawDecals(scene, l, decalPrograms[VariantFor(l.shadowTaps)], gameTime, stats);
+  if (transparent.used > 0) {
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    meshProgram.Use();
+    DrawBatches(transparent, meshProgram, false, stats);
+  }
+  glDisable(GL_CULL_FACE);
+  DrawParticles(scene, l, camera, stats);
+
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+#ifndef RB_GLES
+  glDisable(GL_FRAMEBUFFER_SRGB);
+#endif
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SceneRenderer::DrawDecals(const Scene& scene, const Lighting& l, ShaderProgram& decalProgram, double now,
+                               PassStats& stats) {
+  const DecalSystem* system = scene.FindSystem<DecalSystem>();
+  if (!system || system->Decals().empty()) return;
+  scratch.clear();
+  for (const Decal& d : system->Decals()) {
+    float opacity = DecalSystem::Opacity(d, now);
+    if (opacity <= 0.0f) continue;
+    glm::vec3 c = SrgbToLinear(glm::vec3(d.colour));
+    scratch.insert(scratch.end(), {d.position.x, d.position.y, d.position.z, d.size, d.normal.x, d.normal.y, d.normal.z,
+                                   d.rotation, c.r, c.g, c.b, d.colour.a * opacity, d.seed, 0, 0, 0});
+  }
+  auto n = static_cast<GLsizei>(scratch.size() / 16);
+  if (n == 0) return;
+  glBindBuffer(GL_ARRAY_BUFFER, decalBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch.size() * sizeof(float)), scratch.data(), GL_STREAM_DRAW);
+  glBindVertexArray(decalVao);
+  const GLsizei stride = 16 * sizeof(float);
+  for (GLuint k = 0; k < 4; ++k)
+    glVertexAttribPointer(1 + k, k == 3 ? 1 : 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(k * 16));
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1.0f, -4.0f);
+  decalProgram.Use();
+  SetLighting(decalProgram, l);
+  glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, n);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindVertexArray(0);
+  ++stats.drawCalls;
+  stats.triangles += 2 * n;
+  stats.decals += n;
+}
+
+void SceneRenderer::DrawParticles(const Scene& scene, const Lighting& l, const Camera& camera, PassStats& stats) {
+  scratch.clear();
+  std::size_t blended = 0;
+  std::vector<const ParticleSystem*> systems;
+  for (const ParticleSystem* ps : scene.FindAll<ParticleSystem>())
+    if (ps->Enabled() && !ps->Particles().empty()) systems.push_back(ps);
+  if (systems.empty()) return;
+  // Blended ones first, then the glowing ones on top.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const ParticleSystem* ps : systems) {
+      if (ps->Additive() != (pass == 1)) continue;
+      for (const Particle& p : ps->Particles()) {
+        glm::vec3 c = SrgbToLinear(glm::vec3(p.colour));
+        scratch.insert(scratch.end(), {p.position.x, p.position.y, p.position.z, p.size, c.r, c.g, c.b, p.colour.a});
+      }
+    }
+    if (pass == 0) blended = scratch.size() / 8;
+  }
+  std::size_t total = scratch.size() / 8;
+  if (total == 0) return;
+  glBindBuffer(GL_ARRAY_BUFFER, particleBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch.size() * sizeof(float)), scratch.data(), GL_STREAM_DRAW);
+  glBindVertexArray(particleVao);
+  particleProgram.Use();
+  SetLighting(particleProgram, l);
+  glm::mat4 view = camera.ViewMatrix();
+  Uniform(particleProgram, "uCameraRight", glm::vec3(view[0][0], view[1][0], view[2][0]));
+  Uniform(particleProgram, "uCameraUp", glm::vec3(view[0][1], view[1][1], view[2][1]));
+  const GLsizei stride = 8 * sizeof(float);
+  auto draw = [&](std::size_t first, std::size_t count, bool additive) {
+    if (count == 0) return;
+    std::size_t base = first * 8 * sizeof(float);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 16));
+    glUniform1f(particleProgram.Uniform("uAdditive"), additive ? 1.0f : 0.0f);
+    if (additive)
+      glBlendFunc(GL_ONE, GL_ONE);
+    else
+      glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(count));
+    ++stats.drawCalls;
+    stats.triangles += 2 * static_cast<int>(count);
+  };
+  draw(0, blended, false);
+  draw(blended, total - blended, true);
+  glBindVertexArray(0);
+  stats.particles += static_cast<int>(total);
+}
+
+void SceneRenderer::Present(glm::ivec2 screen, PassStats& stats) {
+  glDisable(GL_SCISSOR_TEST);
+  glm::ivec2 size = targetSize;
+#ifndef RB_GLES
+  // With sRGB conversion off, a blit copies the stored (already encoded) bytes as they are: the
+  // cheapest way onto the screen. Multisamples resolve first into a target of the same format, as
+  // a resolving blit into the window's own buffer would need identical formats.
+  if (samples > 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFbo);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, screen.x, screen.y, GL_COLOR_BUFFER_BIT,
+                    size == screen ? GL_NEAREST : GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, screen.x, screen.y);
+  (void)stats;
+#else
+  // GL ES converts sRGB on every blit, so the encoded target is drawn through a shader instead.
+  if (samples > 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFbo);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, screen.x, screen.y);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  presentProgram.Use();
+  glUniform1i(presentProgram.Uniform("uScene"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, sceneTexture);
+  glBindVertexArray(emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  ++stats.drawCalls;
+  ++stats.triangles;
+#endif
+}
+
+}  // namespace rb

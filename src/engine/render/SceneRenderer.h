@@ -1,0 +1,102 @@
+// SceneRenderer: the 3D passes of a frame. Gathers the scene's meshes (instanced per mesh), decals and
+// particles, renders the sun's shadow map, lights and fogs everything into a linear sRGB target at the
+// quality level's scale and multisampling, then presents that target gamma-correct to the screen.
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/MeshCache.h"
+#include "engine/render/ShaderProgram.h"
+
+namespace rb {
+
+class Scene;
+class Camera;
+class Light;
+struct QualityLevel;
+
+struct PassStats {
+  int drawCalls = 0;
+  int triangles = 0;
+  int instances = 0;  // meshes drawn in the main pass
+  int shadowCasters = 0;
+  int particles = 0;
+  int decals = 0;
+};
+
+class SceneRenderer {
+ public:
+  SceneRenderer() = default;
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  bool Init(std::string& error);  // needs a current GL context
+
+  // Renders the scene as seen by `camera` into the offscreen target for a screen of `screen` pixels.
+  void Draw(const Scene& scene, const Camera& camera, glm::ivec2 screen, const QualityLevel& quality, double gameTime,
+            PassStats& stats);
+  // Copies the last drawn target onto framebuffer 0, filling `screen`.
+  void Present(glm::ivec2 screen, PassStats& stats);
+
+  glm::ivec2 TargetSize() const { return targetSize; }
+  int Samples() const { return samples; }
+  int ShadowMapSize() const { return shadowSize; }
+  int MaxSamples() const { return maxSamples; }
+
+ private:
+  struct MeshInstance {
+    glm::mat4 model;
+    glm::vec4 colour;     // linear, tint applied
+    glm::vec4 emissive;   // linear rgb, roughness
+    glm::vec4 flash;      // linear rgb, amount
+  };
+  struct Batch {
+    GpuMesh* mesh;
+    bool doubleSided;
+    std::vector<MeshInstance> instances;
+  };
+  struct BatchList {
+    std::vector<Batch> batches;
+    std::unordered_map<std::uint64_t, std::size_t> index;
+    std::size_t used = 0;
+    void Reset();
+    std::vector<MeshInstance>& For(GpuMesh* mesh, bool doubleSided);
+  };
+  struct Lighting;
+
+  void EnsureTargets(glm::ivec2 size, int wantedSamples);
+  void EnsureShadowMap(int size);
+  void FreeTargets();
+  void DrawBatches(BatchList& list, ShaderProgram& program, bool depthOnly, PassStats& stats);
+  void SetLighting(ShaderProgram& program, const Lighting& l);
+  void DrawDecals(const Scene& scene, const Lighting& l, ShaderProgram& program, double gameTime, PassStats& stats);
+  void DrawParticles(const Scene& scene, const Lighting& l, const Camera& camera, PassStats& stats);
+
+  // Lit programs come in one variant per shadow filter: none, 1, 4 and 9 samples.
+  static constexpr int kShadowVariants = 4;
+  static int VariantFor(int shadowTaps);
+  ShaderProgram meshPrograms[kShadowVariants], decalPrograms[kShadowVariants];
+  ShaderProgram depthProgram, particleProgram, presentProgram;
+  MeshCache meshes;
+  BatchList opaque, transparent, shadowCasters;
+  std::vector<MeshInstance> upload;  // one pass's instances, contiguous
+  unsigned int instanceBuffer = 0;
+  unsigned int quadBuffer = 0, particleVao = 0, particleBuffer = 0, decalVao = 0, decalBuffer = 0, emptyVao = 0;
+  // Targets: draw into msaaFbo (when multisampling) or sceneFbo; sceneTexture is what Present samples.
+  unsigned int msaaFbo = 0, msaaColour = 0, msaaDepth = 0;
+  unsigned int sceneFbo = 0, sceneTexture = 0, sceneDepth = 0;
+  unsigned int shadowFbo = 0, shadowTexture = 0, dummyShadow = 0;
+  glm::ivec2 targetSize{0};
+  int samples = 0;
+  int shadowSize = 0;
+  int maxSamples = 0;
+  std::vector<float> scratch;  // particle and decal instance data
+  std::int64_t frames = 0;
+};
+
+}  // namespace rb

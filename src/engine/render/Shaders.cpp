@@ -1,0 +1,332 @@
+#include "engine/render/Shaders.h"
+
+#include <string>
+
+// Sun, sky, fog and shadow: shared by every lit surface (meshes, decals, particles).
+#define RB_LIGHTING_GLSL                                                                            \
+  "uniform vec3 uCameraPos;\n"                                                                      \
+  "uniform vec3 uSunDirection;\n"                                                                   \
+  "uniform vec3 uSunColour;\n"                                                                      \
+  "uniform vec3 uSkyColour;\n"                                                                      \
+  "uniform vec3 uGroundColour;\n"                                                                   \
+  "uniform vec3 uFogColour;\n"                                                                      \
+  "uniform vec2 uFogRange;\n"                                                                       \
+  "uniform sampler2DShadow uShadowMap;\n"                                                           \
+  "uniform float uShadowTexel;\n"                                                                   \
+  "float ShadowFactor(vec3 c) {\n"                                                                  \
+  "#if SHADOW_TAPS == 0\n"                                                                         \
+  "  return 1.0;\n"                                                                                \
+  "#else\n"                                                                                        \
+  "#if SHADOW_TAPS == 1\n"                                                                         \
+  "  float sum = texture(uShadowMap, c);\n"                                                         \
+  "#elif SHADOW_TAPS == 4\n"                                                                       \
+  "  float t = 0.5 * uShadowTexel;\n"                                                              \
+  "  float sum = 0.25 * (texture(uShadowMap, vec3(c.xy + vec2(-t, -t), c.z)) +\n"                  \
+  "                      texture(uShadowMap, vec3(c.xy + vec2(t, -t), c.z)) +\n"                   \
+  "                      texture(uShadowMap, vec3(c.xy + vec2(-t, t), c.z)) +\n"                   \
+  "                      texture(uShadowMap, vec3(c.xy + vec2(t, t), c.z)));\n"                    \
+  "#else\n"                                                                                        \
+  "  float sum = 0.0;\n"                                                                           \
+  "  for (int i = 0; i < 9; ++i) {\n"                                                              \
+  "    vec2 o = vec2(float(i % 3) - 1.0, float(i / 3) - 1.0) * uShadowTexel;\n"                    \
+  "    sum += texture(uShadowMap, vec3(c.xy + o, c.z));\n"                                         \
+  "  }\n"                                                                                          \
+  "  sum /= 9.0;\n"                                                                                \
+  "#endif\n"                                                                                       \
+  "  // Fade out towards the map's rim, and nothing beyond it (the clamped edge texels are lit).\n"  \
+  "  vec2 edge = abs(c.xy - 0.5) * 2.0;\n"                                                          \
+  "  float fade = smoothstep(0.85, 1.0, max(max(edge.x, edge.y), c.z));\n"                          \
+  "  return mix(sum, 1.0, fade);\n"                                                                 \
+  "#endif\n"                                                                                       \
+  "}\n"                                                                                            \
+  "float FogAmount(vec3 worldPos) {\n"                                                              \
+  "  if (uFogRange.y <= 0.0) return 0.0;\n"                                                         \
+  "  float d = length(worldPos - uCameraPos);\n"                                                    \
+  "  float f = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);\n"       \
+  "  return f * (2.0 - f);\n"                                                                       \
+  "}\n"                                                                                             \
+  "vec3 Tonemap(vec3 c) {\n"                                                                        \
+  "  // Straight up to 0.8, then a soft shoulder that never quite reaches 1 (highlights keep colour).\n" \
+  "  vec3 t = max(c - 0.8, 0.0) * 5.0;\n"                                                           \
+  "  return min(c, vec3(0.8)) + 0.2 * t / (1.0 + t);\n"                                              \
+  "}\n"
+
+// The light-space position for the shadow lookup, pushed off the surface by about a texel so it does
+// not shadow itself; the light's projection is orthographic, so it interpolates exactly.
+#define RB_SHADOW_COORD_GLSL                                                                        \
+  "uniform mat4 uShadowMatrix;\n"                                                                   \
+  "uniform float uShadowOffset;\n"                                                                  \
+  "vec3 ShadowCoord(vec3 worldPos, vec3 n) {\n"                                                     \
+  "  vec3 c = (uShadowMatrix * vec4(worldPos + n * uShadowOffset, 1.0)).xyz;\n"                     \
+  "  c.z -= 0.0008;\n"                                                                              \
+  "  return c;\n"                                                                                   \
+  "}\n"
+
+namespace rb::shaders {
+
+const char* const kMeshVertex = RB_SHADOW_COORD_GLSL R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColour;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+layout(location = 7) in vec4 aTint;
+layout(location = 8) in vec4 aEmissive;
+layout(location = 9) in vec4 aFlash;
+uniform mat4 uViewProj;
+out vec3 vWorldPos;
+out vec3 vNormal;
+out vec3 vShadow;
+out vec4 vColour;
+out vec4 vEmissive;
+out vec4 vFlash;
+void main() {
+  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+  vec4 world = model * vec4(aPosition, 1.0);
+  vWorldPos = world.xyz;
+  vNormal = transpose(inverse(mat3(model))) * aNormal;
+  vShadow = ShadowCoord(world.xyz, normalize(vNormal));
+  // Vertex colours are sRGB bytes; light works in linear.
+  vColour = vec4(pow(aColour.rgb, vec3(2.2)), aColour.a) * aTint;
+  vEmissive = aEmissive;
+  vFlash = aFlash;
+  gl_Position = uViewProj * world;
+}
+)";
+
+const char* const kMeshFragment = RB_LIGHTING_GLSL R"(
+in vec3 vWorldPos;
+in vec3 vNormal;
+in vec3 vShadow;
+in vec4 vColour;
+in vec4 vEmissive;
+in vec4 vFlash;
+layout(location = 0) out vec4 fragColour;
+void main() {
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  vec3 l = -uSunDirection;
+  vec3 v = normalize(uCameraPos - vWorldPos);
+  float ndl = dot(n, l);
+  float diffuse = max(ndl, 0.0);
+  float shadow = ShadowFactor(vShadow);
+  vec3 ambient = mix(uGroundColour, uSkyColour, n.y * 0.5 + 0.5);
+  float rough = vEmissive.a;
+  vec3 h = normalize(l + v);
+  float spec = pow(max(dot(n, h), 0.0), mix(90.0, 6.0, rough)) * (1.0 - rough) * 0.5;
+  // A thin sky-coloured rim keeps silhouettes readable against dark ground.
+  float facing = 1.0 - max(dot(n, v), 0.0);
+  facing *= facing;
+  float rim = facing * facing * 0.3;
+  vec3 albedo = vColour.rgb;
+  vec3 c = albedo * (ambient + uSunColour * diffuse * shadow) + uSunColour * spec * shadow + uSkyColour * rim * 0.5;
+  c += vEmissive.rgb;
+  c = mix(c, vFlash.rgb, vFlash.a);
+  c = mix(Tonemap(c), uFogColour, FogAmount(vWorldPos));
+  fragColour = vec4(c, vColour.a);
+}
+)";
+
+const char* const kDepthVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+uniform mat4 uViewProj;
+void main() {
+  gl_Position = uViewProj * (mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0));
+}
+)";
+
+const char* const kDepthFragment = R"(
+layout(location = 0) out vec4 fragColour;
+void main() { fragColour = vec4(1.0); }
+)";
+
+const char* const kParticleVertex = R"(
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 aCentre;
+layout(location = 2) in vec4 aColour;
+uniform mat4 uViewProj;
+uniform vec3 uCameraRight;
+uniform vec3 uCameraUp;
+out vec2 vUv;
+out vec4 vColour;
+out vec3 vWorldPos;
+void main() {
+  vec3 p = aCentre.xyz + (uCameraRight * aCorner.x + uCameraUp * aCorner.y) * (aCentre.w * 0.5);
+  vUv = aCorner;
+  vColour = aColour;
+  vWorldPos = p;
+  gl_Position = uViewProj * vec4(p, 1.0);
+}
+)";
+
+const char* const kParticleFragment = RB_LIGHTING_GLSL R"(
+uniform float uAdditive;
+in vec2 vUv;
+in vec4 vColour;
+in vec3 vWorldPos;
+layout(location = 0) out vec4 fragColour;
+void main() {
+  float d = length(vUv);
+  float a = vColour.a * (1.0 - smoothstep(0.6, 1.0, d));
+  if (a <= 0.004) discard;
+  // Drops are lit like a small ball (bright on top); sparks glow as they are.
+  float top = clamp(0.6 + vUv.y * 0.4, 0.0, 1.0);
+  vec3 lit = vColour.rgb * (uSkyColour + uSunColour * 0.8 * top);
+  vec3 c = mix(lit, vColour.rgb, uAdditive);
+  float fog = FogAmount(vWorldPos);
+  c = mix(Tonemap(c), uFogColour, fog * (1.0 - uAdditive));
+  a *= 1.0 - fog * uAdditive;
+  fragColour = vec4(c * a, uAdditive > 0.5 ? 0.0 : a);
+}
+)";
+
+const char* const kDecalVertex = RB_SHADOW_COORD_GLSL R"(
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 aCentre;
+layout(location = 2) in vec4 aNormalTurn;
+layout(location = 3) in vec4 aColour;
+layout(location = 4) in float aSeed;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColour;
+out vec3 vWorldPos;
+out vec3 vNormal;
+out vec3 vShadow;
+out float vSeed;
+void main() {
+  vec3 n = normalize(aNormalTurn.xyz);
+  vec3 t = normalize(cross(abs(n.y) < 0.99 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0), n));
+  vec3 b = cross(n, t);
+  float cs = cos(aNormalTurn.w), sn = sin(aNormalTurn.w);
+  vec2 c = vec2(cs * aCorner.x - sn * aCorner.y, sn * aCorner.x + cs * aCorner.y);
+  vec3 p = aCentre.xyz + n * 0.004 + (t * c.x + b * c.y) * (aCentre.w * 0.5);
+  vUv = aCorner;
+  vColour = aColour;
+  vWorldPos = p;
+  vNormal = n;
+  vShadow = ShadowCoord(p, n);
+  vSeed = aSeed;
+  gl_Position = uViewProj * vec4(p, 1.0);
+}
+)";
+
+const char* const kDecalFragment = RB_LIGHTING_GLSL R"(
+in vec2 vUv;
+in vec4 vColour;
+in vec3 vWorldPos;
+in vec3 vNormal;
+in vec3 vShadow;
+in float vSeed;
+layout(location = 0) out vec4 fragColour;
+void main() {
+  float r = length(vUv);
+  float ang = atan(vUv.y, vUv.x);
+  // A splat: a lumpy outline from a few waves, different for every seed.
+  float edge = 0.66 + 0.08 * sin(ang * 3.0 + vSeed) + 0.05 * sin(ang * 7.0 + vSeed * 1.7) + 0.03 * sin(ang * 13.0 + vSeed * 3.1);
+  float a = vColour.a * (1.0 - smoothstep(edge - 0.05, edge, r));
+  if (a <= 0.004) discard;
+  vec3 n = normalize(vNormal);
+  float ndl = max(dot(n, -uSunDirection), 0.0);
+  float shadow = ShadowFactor(vShadow);
+  vec3 albedo = vColour.rgb * mix(0.75, 1.0, r / max(edge, 0.01));
+  vec3 c = albedo * (mix(uGroundColour, uSkyColour, n.y * 0.5 + 0.5) + uSunColour * ndl * shadow);
+  c = mix(Tonemap(c), uFogColour, FogAmount(vWorldPos));
+  fragColour = vec4(c, a);
+}
+)";
+
+const char* const kPresentVertex = R"(
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kPresentFragment = R"(
+uniform sampler2D uScene;
+in vec2 vUv;
+layout(location = 0) out vec4 fragColour;
+vec3 LinearToSrgb(vec3 c) {
+  c = clamp(c, 0.0, 1.0);
+  return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+}
+void main() {
+  fragColour = vec4(LinearToSrgb(texture(uScene, vUv).rgb), 1.0);
+}
+)";
+
+const char* const kUiVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColour;
+layout(location = 3) in vec4 aRect;
+layout(location = 4) in vec4 aShape;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColour;
+out vec4 vRect;
+out vec4 vShape;
+void main() {
+  vUv = aUv;
+  vColour = aColour;
+  vRect = aRect;
+  vShape = aShape;
+  gl_Position = vec4(aPosition.x / uScreen.x * 2.0 - 1.0, 1.0 - aPosition.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+// Modes: 0 a flat shape, 1 a glyph (coverage in the atlas's red channel), 2 an image.
+// Shapes are rounded rectangles measured in pixels: vRect = (offset from the centre, half size),
+// vShape = (corner radius, outline width or 0 for filled, mode, unused).
+const char* const kUiFragment = R"(
+uniform sampler2D uTexture;
+in vec2 vUv;
+in vec4 vColour;
+in vec4 vRect;
+in vec4 vShape;
+layout(location = 0) out vec4 fragColour;
+void main() {
+  float mode = vShape.z;
+  vec4 c = vColour;
+  if (mode > 1.5) {
+    c *= texture(uTexture, vUv);
+  } else if (mode > 0.5) {
+    c.a *= texture(uTexture, vUv).r;
+  }
+  if (mode < 0.5 || mode > 1.5) {
+    float radius = min(vShape.x, min(vRect.z, vRect.w));
+    vec2 q = abs(vRect.xy) - vRect.zw + radius;
+    float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
+    float cover = clamp(0.5 - dist, 0.0, 1.0);
+    if (vShape.y > 0.0) cover *= clamp(0.5 + dist + vShape.y, 0.0, 1.0);
+    c.a *= cover;
+  }
+  if (c.a <= 0.0) discard;
+  fragColour = c;
+}
+)";
+
+const std::vector<Source>& All() {
+  static const std::vector<Source> kAll = {{"mesh", kMeshVertex, kMeshFragment, true},
+                                           {"depth", kDepthVertex, kDepthFragment, false},
+                                           {"particle", kParticleVertex, kParticleFragment, true},
+                                           {"decal", kDecalVertex, kDecalFragment, true},
+                                           {"present", kPresentVertex, kPresentFragment, false},
+                                           {"ui", kUiVertex, kUiFragment, false}};
+  return kAll;
+}
+
+std::string LightingDefines(int shadowTaps) {
+  int taps = shadowTaps >= 9 ? 9 : shadowTaps >= 4 ? 4 : shadowTaps >= 1 ? 1 : 0;
+  return "#define SHADOW_TAPS " + std::to_string(taps) + "\n";
+}
+
+}  // namespace rb::shaders

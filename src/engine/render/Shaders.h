@@ -1,0 +1,35 @@
+// The renderer's shader sources, without their #version header (ShaderProgram adds it). They keep to
+// what GLSL ES 3.00 also accepts: no geometry stages, explicit locations, texture() lookups only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace rb::shaders {
+
+struct Source {
+  const char* name;
+  const char* vertex;
+  const char* fragment;
+  bool lit;  // uses the shared lighting code, which needs LightingDefines
+};
+const std::vector<Source>& All();  // every program the renderer builds
+
+// Shadow filtering is chosen when a shader is built, not by branching per pixel (the software
+// rasteriser pays for both sides of a branch): 0 (no shadows), 1, 4 or 9 samples.
+std::string LightingDefines(int shadowTaps);
+
+extern const char* const kMeshVertex;
+extern const char* const kMeshFragment;
+extern const char* const kDepthVertex;
+extern const char* const kDepthFragment;
+extern const char* const kParticleVertex;
+extern const char* const kParticleFragment;
+extern const char* const kDecalVertex;
+extern const char* const kDecalFragment;
+extern const char* const kPresentVertex;
+extern const char* const kPresentFragment;
+extern const char* const kUiVertex;
+extern const char* const kUiFragment;
+
+}  // namespace rb::shaders

@@ -1,0 +1,198 @@
+#include "engine/render/UiRenderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/render/UiPainter.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/LayoutRect.h"
+#include "engine/ui/Outline.h"
+#include "engine/ui/TextLabel.h"
+#include "engine/ui/VideoPlayer.h"
+
+namespace rb {
+
+namespace {
+constexpr float kDefaultRounding = 16.0f;
+constexpr float kDefaultRing = 6.0f;
+
+// "name:number" splits into the name and the number (or `fallback` when absent or malformed).
+std::pair<std::string, float> SplitParam(const std::string& s, float fallback) {
+  auto colon = s.find(':');
+  if (colon == std::string::npos) return {s, fallback};
+  std::string name = s.substr(0, colon), arg = s.substr(colon + 1);
+  char* end = nullptr;
+  float v = std::strtof(arg.c_str(), &end);
+  if (arg.empty() || end != arg.c_str() + arg.size() || !std::isfinite(v) || v < 0.0f) return {name + ":?", fallback};
+  return {name, v};
+}
+
+void Align(TextAlign a, TextStyle& s) {
+  int column = static_cast<int>(a) % 3, row = static_cast<int>(a) / 3;
+  s.align = column == 0 ? HorizontalAlign::Left : column == 1 ? HorizontalAlign::Centre : HorizontalAlign::Right;
+  s.verticalAlign = row == 0 ? VerticalAlign::Top : row == 1 ? VerticalAlign::Middle : VerticalAlign::Bottom;
+}
+}  // namespace
+
+UiRenderer::~UiRenderer() {
+  for (auto& [name, t] : sprites)
+    if (t.id) glDeleteTextures(1, &t.id);
+}
+
+void UiRenderer::RegisterSprite(const std::string& name, const PixelImage& image) {
+  if (image.Empty()) return;
+  Texture& t = sprites[name];
+  if (!t.id) glGenTextures(1, &t.id);
+  t.size = {image.Width(), image.Height()};
+  glBindTexture(GL_TEXTURE_2D, t.id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.Width(), image.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, image.Bytes().data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+UiRenderer::Shape UiRenderer::ShapeOf(const std::string& sprite) const {
+  Shape s;
+  if (sprite.empty()) return s;
+  if (sprites.count(sprite)) {
+    s.picture = true;
+    return s;
+  }
+  if (sprite == "pill" || sprite == "circle") {
+    s.radius = -1.0f;
+    return s;
+  }
+  auto [name, value] = SplitParam(sprite, -1.0f);
+  if (name == "rounded") {
+    s.radius = value < 0.0f ? kDefaultRounding : value;
+    return s;
+  }
+  if (name == "ring") {
+    s.radius = -1.0f;
+    s.ring = value < 0.0f ? kDefaultRing : std::max(value, 0.5f);
+    return s;
+  }
+  s.known = false;
+  return s;
+}
+
+void UiRenderer::Draw(const Scene& scene, UiPainter& painter, glm::ivec2 screen, Log& log) {
+  const EventSystem* events = scene.FindSystem<EventSystem>();
+  if (!events) return;
+  for (Graphic* g : events->GraphicsInDrawOrder()) {
+    LayoutRect* rect = g->Rect();
+    if (rect && rect->RootCanvas()) DrawGraphic(*g, painter, screen, log);
+  }
+}
+
+ScreenRect UiRenderer::PixelRect(const LayoutRect& layout, glm::ivec2 screen) {
+  const Canvas* canvas = layout.RootCanvas();
+  glm::vec2 laidOut = canvas ? glm::max(canvas->ScreenSize(), glm::vec2(1.0f)) : glm::vec2(screen);
+  glm::vec2 k = glm::vec2(screen) / laidOut;  // a canvas laid out for another screen is stretched to this one
+  UiRect sr = layout.ScreenRect();
+  // The UI counts y up from the bottom; pictures count down from the top.
+  return {sr.min.x * k.x, static_cast<float>(screen.y) - sr.max.y * k.y, sr.Width() * k.x, sr.Height() * k.y};
+}
+
+void UiRenderer::DrawGraphic(const Graphic& g, UiPainter& painter, glm::ivec2 screen, Log& log) {
+  LayoutRect* layout = g.Rect();
+  Canvas* canvas = layout->RootCanvas();
+  glm::vec2 toScreen = glm::vec2(screen) / glm::max(canvas->ScreenSize(), glm::vec2(1.0f));
+  // Canvas units to pixels: the canvas's own scale, then any stretch to the real screen.
+  float unit = canvas->ScaleFactor() * std::min(toScreen.x, toScreen.y);
+  ScreenRect box = PixelRect(*layout, screen);
+  glm::vec4 colour = g.DisplayedColor();
+  if (colour.a <= 0.0f) return;
+  const Outline* outline = g.Object().GetComponent<Outline>();
+  if (outline && !outline->Enabled()) outline = nullptr;
+  glm::vec4 edgeColour = outline ? outline->EffectColor() : glm::vec4(0.0f);
+  if (outline && outline->UseGraphicAlpha()) edgeColour.a *= colour.a;
+  glm::vec2 edge = outline ? glm::abs(outline->EffectDistance()) * unit : glm::vec2(0.0f);
+
+  if (const auto* image = dynamic_cast<const Image*>(&g)) {
+    Shape shape = ShapeOf(image->Sprite());
+    if (!shape.known && reported.insert(image->Sprite()).second)
+      log.Warningf("UI image \"{}\" asks for the sprite \"{}\", which does not exist; drawn as a rectangle",
+                   image->Object().Path(), image->Sprite());
+    float radius = shape.radius < 0.0f ? std::min(box.width, box.height) * 0.5f : shape.radius * unit;
+    if (outline && edgeColour.a > 0.0f) {
+      ScreenRect around{box.x - edge.x, box.y - edge.y, box.width + 2 * edge.x, box.height + 2 * edge.y};
+      float r = radius + std::max(edge.x, edge.y);
+      if (shape.ring > 0.0f)
+        painter.DrawOutline(around, edgeColour, shape.ring * unit + 2 * std::max(edge.x, edge.y), r);
+      else
+        painter.DrawRect(around, edgeColour, r);
+    }
+    if (shape.picture) {
+      const Texture& t = sprites.at(image->Sprite());
+      painter.DrawImage(box, t.id, colour, glm::vec4(0, 0, 1, 1), radius);
+    } else if (image->Type() == ImageType::Filled) {
+      FillStyle fill;
+      fill.amount = image->FillAmount();
+      fill.reverse = image->FillFromEnd();
+      fill.method = image->Method() == FillMethod::Horizontal ? BarFill::Horizontal
+                    : image->Method() == FillMethod::Vertical  ? BarFill::Vertical
+                                                               : BarFill::Radial;
+      painter.DrawFilled(box, colour, fill, radius);
+    } else if (shape.ring > 0.0f) {
+      painter.DrawOutline(box, colour, shape.ring * unit, radius);
+    } else {
+      painter.DrawRect(box, colour, radius);
+    }
+    if (const auto* video = image->Object().GetComponent<VideoPlayer>(); video && video->Enabled()) {
+      auto it = sprites.find(video->Clip());
+      if (it != sprites.end()) {
+        float n = static_cast<float>(video->FrameCount());
+        float f = static_cast<float>(video->Frame());
+        painter.DrawImage(box, it->second.id, glm::vec4(1.0f), glm::vec4(f / n, 0.0f, (f + 1.0f) / n, 1.0f), radius);
+      } else {
+        // A loading spinner: eight dots, the current one brightest, the trail fading behind it.
+        constexpr int kDots = 8;
+        glm::vec2 c = box.Centre();
+        float ring = std::min(box.width, box.height) * 0.3f;
+        float dot = std::max(2.0f, ring * 0.22f);
+        int head = video->Frame() % kDots;
+        float luma = 0.2126f * colour.r + 0.7152f * colour.g + 0.0722f * colour.b;
+        glm::vec4 ink = luma > 0.5f ? glm::vec4(0.08f, 0.08f, 0.1f, 1.0f) : glm::vec4(0.95f, 0.95f, 0.92f, 1.0f);
+        for (int i = 0; i < kDots; ++i) {
+          float a = static_cast<float>(i) / kDots * 6.2831853f;
+          int behind = (head - i + kDots) % kDots;
+          glm::vec4 dc = ink;
+          dc.a = 1.0f - static_cast<float>(behind) / kDots * 0.85f;
+          glm::vec2 p = c + glm::vec2(std::sin(a), -std::cos(a)) * ring;
+          painter.DrawRect({p.x - dot, p.y - dot, dot * 2, dot * 2}, dc, dot);
+        }
+      }
+    }
+    return;
+  }
+
+  if (const auto* label = dynamic_cast<const TextLabel*>(&g)) {
+    if (label->Text().empty()) return;
+    TextStyle style;
+    style.size = label->FontSize() * unit;
+    style.colour = colour;
+    style.wrap = label->Wrap();
+    Align(label->Alignment(), style);
+    std::u32string text = DecodeUtf8(label->Text());
+    if (outline && edgeColour.a > 0.0f) {
+      TextStyle shadow = style;
+      shadow.colour = edgeColour;
+      float dx = std::max(1.0f, std::round(edge.x)), dy = std::max(1.0f, std::round(edge.y));
+      for (glm::vec2 d : {glm::vec2(dx, dy), glm::vec2(-dx, dy), glm::vec2(dx, -dy), glm::vec2(-dx, -dy)})
+        painter.DrawText(text, {box.x + d.x, box.y + d.y, box.width, box.height}, shadow);
+    }
+    painter.DrawText(text, box, style);
+  }
+}
+
+}  // namespace rb

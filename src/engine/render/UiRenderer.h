@@ -1,0 +1,68 @@
+// UiRenderer: draws the scene's canvases through a UiPainter, back to front as the EventSystem orders
+// them: images (flat, sprite, filled), text labels at their exact pixel size, outlines and video panels.
+//
+// Sprites are names. Built-in shapes need no picture:
+//   ""            a plain rectangle
+//   "rounded"     a panel with rounded corners (16 canvas units); "rounded:24" picks the radius
+//   "pill", "circle"   corners as round as the shorter side allows (buttons, joystick knobs)
+//   "ring", "ring:8"   a circle's outline, 6 or the given canvas units wide (the joystick's rim)
+// Any other name is a picture given to RegisterSprite (icons); an unknown one draws as a rectangle
+// and is reported once. A VideoPlayer's clip is a registered sprite strip (its frames side by side),
+// or, when none is registered under its name, a spinning ring of dots in the image's colour.
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "engine/render/PixelImage.h"
+#include "engine/render/ScreenRect.h"
+
+namespace rb {
+
+class LayoutRect;
+class Log;
+class Scene;
+class UiPainter;
+class Graphic;
+
+class UiRenderer {
+ public:
+  UiRenderer() = default;
+  ~UiRenderer();
+  UiRenderer(const UiRenderer&) = delete;
+  UiRenderer& operator=(const UiRenderer&) = delete;
+
+  // Needs a current GL context. Replaces a sprite of the same name.
+  void RegisterSprite(const std::string& name, const PixelImage& image);
+  bool HasSprite(const std::string& name) const { return sprites.count(name) > 0; }
+
+  // `screen` is the drawable size in pixels; canvases laid out for another screen size are stretched to it.
+  void Draw(const Scene& scene, UiPainter& painter, glm::ivec2 screen, Log& log);
+
+  // Where an element lands in a frame of `screen` pixels, from the top-left as in a screenshot
+  // (tests check HUD regions in captures with it).
+  static ScreenRect PixelRect(const LayoutRect& rect, glm::ivec2 screen);
+
+  struct Shape {
+    float radius = 0.0f;   // canvas units; negative means "as round as the shorter side allows"
+    float ring = 0.0f;     // outline width in canvas units, 0 for a filled shape
+    bool picture = false;  // a registered sprite
+    bool known = true;
+  };
+  Shape ShapeOf(const std::string& sprite) const;
+
+ private:
+  struct Texture {
+    unsigned int id = 0;
+    glm::ivec2 size{0};
+  };
+  void DrawGraphic(const Graphic& graphic, UiPainter& painter, glm::ivec2 screen, Log& log);
+
+  std::map<std::string, Texture> sprites;
+  std::set<std::string> reported;  // unknown sprites already warned about
+};
+
+}  // namespace rb

@@ -1,0 +1,51 @@
+// The small rules the fighter behaviours share: when an input counts as released, how a direction is
+// flattened onto the ground, how a fighter turns toward where it walks, and how a reference is described.
+#pragma once
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <nlohmann/json.hpp>
+#include <type_traits>
+
+#include "engine/core/Ref.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+
+namespace rb::fighter {
+
+// A joystick value this small is the released stick.
+inline constexpr float kZeroInputSquared = 1e-10f;
+// A direction this short has no direction at all.
+inline constexpr float kMinDirectionLength = 1e-5f;
+
+inline bool IsZero(glm::vec2 input) { return glm::dot(input, input) < kZeroInputSquared; }
+
+inline glm::vec3 NormalizedOrZero(glm::vec3 v) {
+  const float length = glm::length(v);
+  return length <= kMinDirectionLength ? glm::vec3(0.0f) : v / length;
+}
+
+// The direction on the ground plane: y dropped, then normalized (zero when nothing is left).
+inline glm::vec3 Flatten(glm::vec3 v) { return NormalizedOrZero({v.x, 0.0f, v.z}); }
+
+// Turns `fighter` part of the way (`fraction` of the remaining angle) toward looking along `direction`.
+inline void TurnToward(SceneObject& fighter, const glm::vec3& direction, float fraction) {
+  Transform& t = fighter.GetTransform();
+  const glm::quat target = LookRotation(direction, glm::vec3(0.0f, 1.0f, 0.0f));
+  t.SetRotation(glm::slerp(t.Rotation(), target, fraction));
+}
+
+// A reference as snapshots show it: the path of its object, or null when unset or gone.
+inline nlohmann::json PathOf(const SceneObject* object) {
+  return object ? nlohmann::json(object->Path()) : nlohmann::json();
+}
+template <typename T>
+nlohmann::json PathOf(const Ref<T>& ref) {
+  if constexpr (std::is_same_v<T, SceneObject>) {
+    return PathOf(ref.Get());
+  } else {
+    return PathOf(ref ? &ref->Object() : nullptr);
+  }
+}
+
+}  // namespace rb::fighter

@@ -1,0 +1,52 @@
+// The pieces both fighter healths share: the number and bar they show, the hit sound, and the steps
+// every death takes besides the controller's own (the trace record, the clearing of every target).
+#pragma once
+
+#include <fmt/format.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/app/Engine.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioEmitter.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/TextLabel.h"
+#include "fighters/RagdollEnemyAI.h"
+
+namespace rb::health {
+
+// Both bars are scaled to 100 points, whatever the fighter started with.
+inline constexpr float kBarScale = 100.0f;
+
+// The shortest text that reads back as the same value: 100 -> "100", 7.5 -> "7.5", -5 -> "-5".
+inline std::string FormatNumber(float hp) { return fmt::format("{}", hp); }
+
+// Writes the number and the bar's fill (hp / 100; the bar itself shows it clamped to 0..1).
+inline void Show(TextLabel* text, Image* bar, float hp) {
+  if (text) text->SetText(FormatNumber(hp));
+  if (bar) bar->SetFillAmount(hp / kBarScale);
+}
+
+// Draws one clip at random, makes it the emitter's clip and plays it, cutting off the last one.
+inline void PlayHitSound(Random& random, AudioEmitter* emitter, const std::vector<ClipRef>& clips) {
+  if (clips.empty()) return;
+  const ClipRef& clip = clips[static_cast<std::size_t>(random.Range(static_cast<int>(clips.size())))];
+  if (!emitter) return;
+  emitter->SetClip(clip);
+  emitter->Play();
+}
+
+// One "death" trace record per fighter; scenarios and the soak read the deaths from it.
+inline void RecordDeath(SceneObject& dead) {
+  dead.GetScene().GetEngine().GetTrace().Record("death", {{"object", dead.Path()}, {"tag", dead.Tag()}});
+}
+
+// Every enemy controller in the scene, enabled or not (the dead one's own too), drops `dead`.
+inline void ClearEnemyTargets(Scene& scene, SceneObject& dead) {
+  for (RagdollEnemyAI* enemy : scene.FindAll<RagdollEnemyAI>()) enemy->ClearTargetIfMatch(&dead);
+}
+
+}  // namespace rb::health

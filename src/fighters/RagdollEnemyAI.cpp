@@ -1,0 +1,188 @@
+#include "fighters/RagdollEnemyAI.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "engine/anim/Animator.h"
+#include "engine/app/Engine.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/physics/PhysicsBody.h"
+#include "fighters/AiHP.h"
+#include "fighters/AttackEvent.h"
+#include "fighters/FighterMath.h"
+#include "fighters/PlayerHP.h"
+#include "platform/RagdollRig.h"
+
+namespace rb {
+
+namespace {
+
+struct WeaponRow {
+  bool RagdollEnemyAI::*flag;
+  const char* variant;
+  const char* trigger;
+};
+
+// The order in which one attack fires its weapons. Enemies have no mace.
+constexpr WeaponRow kWeaponRows[] = {
+    {&RagdollEnemyAI::isSword, "Sword", "AttackSword"},
+    {&RagdollEnemyAI::isHand, "Hand", "AttackHand"},
+    {&RagdollEnemyAI::isPitchforks, "Pitchforks", "AttackPitchforks"},
+    {&RagdollEnemyAI::isAxe, "Axe", "AttackAxe"},
+};
+
+}  // namespace
+
+void RagdollEnemyAI::OnFirstFrame() {
+  rb = Object().GetComponent<PhysicsBody>();
+  if (!animator) animator = Object().GetComponent<Animator>();
+  if (!ragdollRig) ragdollRig = Object().GetComponent<RagdollRig>();
+  walkingHash = Animator::Hash("isWalking");
+  if (PhysicsBody* body = rb.Get()) body->SetFreezeRotation(true);
+}
+
+void RagdollEnemyAI::OnFrame() {
+  if (!gameStarted) return;
+  if (!currentTarget || !IsTargetAlive(currentTarget.Get())) {
+    UpdateTarget();
+    targetChaseTimer = 0.0f;
+  }
+  SceneObject* target = currentTarget.Get();
+  if (!target) return;
+
+  // Reach is measured on the ground plane; heights never matter.
+  const glm::vec3 own = GetTransform().Position();
+  const glm::vec3 at = target->GetTransform().Position();
+  const float dx = at.x - own.x;
+  const float dz = at.z - own.z;
+  const float distance = std::sqrt(dx * dx + dz * dz);
+  const float dt = static_cast<float>(GetTime().DeltaTime());
+
+  if (distance > attackDistance) {
+    moveDirection =
+        distance <= fighter::kMinDirectionLength ? glm::vec3(0.0f) : glm::vec3(dx / distance, 0.0f, dz / distance);
+    isWalking = true;
+    targetChaseTimer += dt;
+    if (targetChaseTimer >= maxChaseTime) {
+      // Chased in vain: draw again. This frame still walks at the old target.
+      UpdateTarget();
+      targetChaseTimer = 0.0f;
+    }
+  } else {
+    isWalking = false;
+    targetChaseTimer = 0.0f;
+    moveDirection = glm::vec3(0.0f);
+    const double now = GetTime().GameTime();
+    if (now >= nextAttackTime) {
+      FireAttack();
+      nextAttackTime = static_cast<float>(now + attackCooldown);
+    }
+  }
+
+  // In reach it does not turn: it swings the way it last faced.
+  if (isWalking) {
+    const float t = std::clamp(rotationSpeed * dt, 0.0f, 1.0f);
+    fighter::TurnToward(Object(), {dx, 0.0f, dz}, t);
+  }
+  UpdateAnimator();
+}
+
+void RagdollEnemyAI::OnPhysicsStep() {
+  // Runs whether or not the match has started: a chaser at the match's end drifts on.
+  ApplyMovement();
+}
+
+void RagdollEnemyAI::FireAttack() {
+  Animator* a = animator.Get();
+  for (const WeaponRow& row : kWeaponRows) {
+    if (!(this->*row.flag) || !a) continue;
+    a->SetFloat(row.variant, static_cast<float>(GetRandom().Range(kAttackVariants)));
+    a->SetTrigger(row.trigger);
+  }
+}
+
+void RagdollEnemyAI::UpdateTarget() {
+  std::vector<SceneObject*> candidates = GetScene().FindAllWithTag("Player");
+  const std::vector<SceneObject*> enemies = GetScene().FindAllWithTag("Ai");
+  candidates.insert(candidates.end(), enemies.begin(), enemies.end());
+  std::erase(candidates, &Object());
+  if (candidates.empty()) {
+    currentTarget = nullptr;
+    return;
+  }
+  // Bodies stay candidates; a dead pick is dropped again at the next frame.
+  currentTarget = candidates[static_cast<std::size_t>(GetRandom().Range(static_cast<int>(candidates.size())))];
+}
+
+void RagdollEnemyAI::UpdateAnimator() {
+  if (Animator* a = animator.Get()) a->SetBool(walkingHash, isWalking);
+}
+
+void RagdollEnemyAI::ApplyMovement() {
+  PhysicsBody* body = rb.Get();
+  if (!body || !isWalking) return;
+  const glm::vec3 velocity = body->Velocity();
+  body->SetVelocity({moveDirection.x * walkSpeed, velocity.y, moveDirection.z * walkSpeed});
+}
+
+bool RagdollEnemyAI::IsTargetAlive(const SceneObject* target) const {
+  if (!target) return false;
+  if (const auto* player = target->GetComponent<PlayerHP>()) return player->hP > 0.0f;
+  if (const auto* enemy = target->GetComponent<AiHP>()) return enemy->hP > 0.0f;
+  return false;  // a tagged object without a health is never a lasting target
+}
+
+void RagdollEnemyAI::ClearTargetIfMatch(SceneObject* deadObj) {
+  if (currentTarget && currentTarget.Get() == deadObj) currentTarget = nullptr;
+}
+
+void RagdollEnemyAI::Die() {
+  // The death is counted whatever the template holds, so the weapons stop hurting first.
+  AttackEvent::DisarmFighter(Object());
+  RagdollRig* rig = ragdollRig.Get();
+  if (!rig) return;
+  // The state machine the rig drives: its own when configured, else the one beside it.
+  Animator* driven = rig->animator ? rig->animator.Get() : rig->Object().GetComponent<Animator>();
+  if (driven) driven->SetBool("Action", true);
+  if (Sleep) {
+    rig->SwitchToSleepMode();
+  } else {
+    rig->SwitchToFallingMode();
+  }
+  rig->ResetOverrideBlends();
+  rig->DisableAnimatorAfter(kAnimatorOffDelay);
+  if (driven) driven->CrossFadeInFixedTime("Fall", kFallCrossFade);
+  if (PhysicsBody* body = rb.Get()) body->SetKinematic(true);
+  if (Animator* a = animator.Get()) a->SetTrigger("Death");
+  SetEnabled(false);
+}
+
+void RagdollEnemyAI::Describe(nlohmann::json& out) const {
+  Behaviour::Describe(out);
+  out["walkSpeed"] = walkSpeed;
+  out["rotationSpeed"] = rotationSpeed;
+  out["attackDistance"] = attackDistance;
+  out["attackCooldown"] = attackCooldown;
+  out["animator"] = fighter::PathOf(animator);
+  out["ragdollRig"] = fighter::PathOf(ragdollRig);
+  out["rb"] = fighter::PathOf(rb);
+  out["currentTarget"] = fighter::PathOf(currentTarget);
+  out["moveDirection"] = {moveDirection.x, moveDirection.y, moveDirection.z};
+  out["targetChaseTimer"] = targetChaseTimer;
+  out["maxChaseTime"] = maxChaseTime;
+  out["walkingHash"] = walkingHash;
+  out["isWalking"] = isWalking;
+  out["Sleep"] = Sleep;
+  out["gameStarted"] = gameStarted;
+  out["isSword"] = isSword;
+  out["isHand"] = isHand;
+  out["isPitchforks"] = isPitchforks;
+  out["isAxe"] = isAxe;
+  out["nextAttackTime"] = nextAttackTime;
+}
+
+}  // namespace rb

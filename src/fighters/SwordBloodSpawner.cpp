@@ -1,0 +1,108 @@
+#include "fighters/SwordBloodSpawner.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/app/Engine.h"
+#include "engine/audio/AudioEmitter.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Contact.h"
+#include "engine/physics/Layers.h"
+#include "engine/physics/PhysicsBody.h"
+#include "fighters/AiHP.h"
+#include "fighters/FighterMath.h"
+#include "fighters/PlayerHP.h"
+#include "match/GameManager.h"
+#include "platform/RagdollHitReceiver.h"
+
+namespace rb {
+
+void SwordBloodSpawner::OnFirstFrame() {
+  // The contact handling needs all of these; say which one the template left out.
+  if (!audioSource) GetLog().Errorf("[SwordBloodSpawner] {}: не задан audioSource", Object().Path());
+  if (otherSounds.empty()) GetLog().Errorf("[SwordBloodSpawner] {}: список otherSounds пуст", Object().Path());
+  if (hitSounds.empty()) GetLog().Errorf("[SwordBloodSpawner] {}: список hitSounds пуст", Object().Path());
+  if (bloodEffectTemplates.empty())
+    GetLog().Errorf("[SwordBloodSpawner] {}: список bloodEffectTemplates пуст", Object().Path());
+  if (owner) return;  // a configured owner keeps the template's emitter as it is
+  if (AudioEmitter* emitter = audioSource.Get()) {
+    emitter->SetMinDistance(kAudioMinDistance);
+    emitter->SetMaxDistance(kAudioMaxDistance);
+  }
+  // The top of the weapon's hierarchy: for a weapon in a fighter's hand, the fighter's root.
+  SceneObject* top = &Object();
+  while (SceneObject* parent = top->Parent()) top = parent;
+  owner = top;
+}
+
+void SwordBloodSpawner::PlayClip(const std::vector<ClipRef>& clips) {
+  AudioEmitter* emitter = audioSource.Get();
+  if (clips.empty() || !emitter) return;
+  emitter->SetClip(clips[static_cast<std::size_t>(GetRandom().Range(static_cast<int>(clips.size())))]);
+  emitter->Play();
+}
+
+void SwordBloodSpawner::OnContactBegin(const Contact& contact) {
+  // The hit object owns the touched collider's body, so only a fighter's root body takes damage;
+  // limbs with bodies of their own bleed but do not hurt.
+  SceneObject* hit = contact.otherBody ? &contact.otherBody->Object()
+                     : contact.other   ? &contact.other->Object()
+                                       : nullptr;
+  if (!hit) return;
+  const int layer = hit->Layer();
+  if (layer < 0 || layer >= Layers::kCount || (aiLayer & Layers::Bit(layer)) == 0) {
+    PlayClip(otherSounds);  // scenery: a dull sound, nothing more
+    return;
+  }
+  if (hit == owner.Get()) return;
+
+  for (const ContactPoint& point : contact.points) {
+    const int blood =
+        bloodEffectTemplates.empty() ? -1 : GetRandom().Range(static_cast<int>(bloodEffectTemplates.size()));
+    AudioEmitter* emitter = audioSource.Get();
+    if (!hitSounds.empty() && emitter)
+      emitter->PlayOneShot(hitSounds[static_cast<std::size_t>(GetRandom().Range(static_cast<int>(hitSounds.size())))]);
+    if (blood < 0) continue;
+    if (const TemplateRef& tpl = bloodEffectTemplates[static_cast<std::size_t>(blood)]) {
+      SceneObject& instance =
+          GetScene().Instantiate(*tpl, point.position, LookRotation(point.normal, glm::vec3(0.0f, 1.0f, 0.0f)));
+      GetScene().Destroy(instance, kBloodLifetime);
+    }
+  }
+  DealDamage(*hit);
+}
+
+void SwordBloodSpawner::DealDamage(SceneObject& hit) {
+  if (isPlayer) {
+    // The player's weapon hurts enemies only.
+    GetLog().Info("Player");
+    if (AiHP* enemy = hit.GetComponent<AiHP>()) {
+      enemy->TakeDamage(damage);
+      if (GameManager* manager = GetScene().FindFirst<GameManager>()) manager->AddPlayerDamage(damage);
+    }
+    if (RagdollHitReceiver* receiver = hit.GetComponent<RagdollHitReceiver>()) receiver->Hit(damage);
+    return;
+  }
+  // An enemy's weapon hurts the player and the other enemies alike.
+  if (PlayerHP* player = hit.GetComponent<PlayerHP>()) {
+    player->TakeDamage(damage);
+  } else if (AiHP* enemy = hit.GetComponent<AiHP>()) {
+    enemy->TakeDamage(damage);
+  }
+}
+
+void SwordBloodSpawner::Describe(nlohmann::json& out) const {
+  Behaviour::Describe(out);
+  out["bloodEffectTemplates"] = bloodEffectTemplates.size();
+  out["aiLayer"] = aiLayer;
+  out["audioSource"] = fighter::PathOf(audioSource);
+  out["otherSounds"] = otherSounds.size();
+  out["hitSounds"] = hitSounds.size();
+  out["damage"] = damage;
+  out["isPlayer"] = isPlayer;
+  out["owner"] = fighter::PathOf(owner);
+}
+
+}  // namespace rb

@@ -1,0 +1,46 @@
+// SwordBloodSpawner: a weapon's hit detection. It sits on each weapon object, beside the weapon's
+// collider. When that collider begins touching something it tells scenery (a dull sound) from a body
+// (blood and a flesh sound at every contact point) and deals one hit of `damage` to the body's
+// health: a player's weapon hurts enemies only, an enemy's hurts the player and other enemies.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Template.h"
+
+namespace rb {
+
+class AudioEmitter;
+class SceneObject;
+
+class SwordBloodSpawner : public Behaviour {
+  RB_BEHAVIOUR(SwordBloodSpawner)
+ public:
+  static constexpr double kBloodLifetime = 1.0;  // seconds each blood instance lives
+  static constexpr float kAudioMinDistance = 5.0f;
+  static constexpr float kAudioMaxDistance = 30.0f;
+
+  // --- Fields, in their fixed order ---
+  std::vector<TemplateRef> bloodEffectTemplates;  // BloodDecals templates, one drawn per contact point
+  std::uint32_t aiLayer = 0;         // layer mask (bit n = layer n) of the bodies; everything else is scenery
+  Ref<AudioEmitter> audioSource;     // plays both kinds of contact sound
+  std::vector<ClipRef> otherSounds;  // scenery contacts
+  std::vector<ClipRef> hitSounds;    // body contacts, one per contact point
+  float damage = 10.0f;              // health points taken by one hit
+  bool isPlayer = false;             // the player's weapon (hurts enemies) or an enemy's
+  Ref<SceneObject> owner;            // the wielder, whose own contacts are ignored; the tree's top when empty
+
+  void OnFirstFrame() override;
+  void OnContactBegin(const Contact& contact) override;
+  void Describe(nlohmann::json& out) const override;
+
+ private:
+  void PlayClip(const std::vector<ClipRef>& clips);
+  void DealDamage(SceneObject& hit);
+};
+
+}  // namespace rb

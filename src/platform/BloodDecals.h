@@ -1,0 +1,71 @@
+// BloodDecals: the blood effects spawned at hits. Templates() gives the effect templates; an instance,
+// placed at a hit point looking along the contact normal, sprays a burst of particles along its forward
+// axis that fall under gravity, and leaves a decal where the spray lands, which fades. The game destroys
+// each instance after 1 second. The particle list and the decal are read by the renderer.
+#pragma once
+
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Template.h"
+
+namespace rb {
+
+class BloodDecals : public Behaviour {
+  RB_BEHAVIOUR(BloodDecals)
+
+ public:
+  struct Particle {
+    glm::vec3 position{0.0f};
+    glm::vec3 velocity{0.0f};
+    float age = 0.0f;
+    float lifetime = 0.0f;
+    float size = 0.0f;
+    bool landed = false;  // stopped on the ground (it stays until its lifetime ends)
+  };
+  struct Decal {
+    glm::vec3 position{0.0f};
+    glm::vec3 normal{0, 1, 0};
+    float radius = 0.0f;
+    float opacity = 0.0f;  // 1 when laid, fading to 0 over fadeTime
+    bool placed = false;
+  };
+
+  // --- configured by the template ---
+  int particleCount = 18;
+  float minSpeed = 1.5f;  // metres per second along the spray
+  float maxSpeed = 4.0f;
+  float spread = 0.6f;    // radians off the forward axis
+  float minLifetime = 0.35f;
+  float maxLifetime = 0.8f;
+  float particleSize = 0.03f;
+  float decalRadius = 0.25f;
+  float fadeTime = 1.0f;       // seconds for the decal to fade out
+  float maxDropHeight = 3.0f;  // the decal is laid on ground at most this far below the hit
+
+  // The game's blood templates: small, medium and heavy sprays.
+  static std::vector<TemplateRef> Templates();
+
+  const std::vector<Particle>& Particles() const { return particles; }
+  int LiveParticles() const;
+  const Decal& GetDecal() const { return decal; }
+
+  void OnCreate() override;
+  void OnFrame() override;
+  void Describe(nlohmann::json& out) const override;
+
+ private:
+  void Simulate(float dt);
+  std::vector<Particle> particles;
+  Decal decal;
+  float groundY = 0.0f;
+  bool hasGround = false;
+  float age = 0.0f;
+  float decalAge = 0.0f;
+  std::uint64_t rng = 0;
+};
+
+}  // namespace rb

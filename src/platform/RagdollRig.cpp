@@ -1,0 +1,405 @@
+#include "platform/RagdollRig.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "engine/anim/Animator.h"
+#include "engine/app/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Joint.h"
+#include "engine/physics/Layers.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsBody.h"
+
+namespace rb {
+
+namespace {
+
+// Drive spring of a limb pinned at weight 1, and its damping ratio: stiff enough that the pose reads,
+// a little under critical so a blow leaves a visible wobble.
+constexpr float kPinFrequency = 6.0f;  // hertz
+constexpr float kPinDamping = 0.5f;
+constexpr float kMuscleDamping = 1.0f;
+// A living limb this far from its target is put there (the fighter was placed or teleported).
+constexpr float kSnapDistance = 1.0f;
+// Linear and angular damping of living limbs (the drive does the rest) and of limp ones, which settle
+// like a body, not like a pendulum.
+constexpr glm::vec2 kLiveDamping{0.02f, 0.15f};
+constexpr glm::vec2 kLimpDamping{0.3f, 0.9f};
+// A limp body lying still goes to sleep below these speeds: joints and contacts keep a fallen body
+// creeping by centimetres a second for long after it has come down.
+constexpr glm::vec2 kLimpSleep{0.5f, 2.0f};
+// Limbs resist turning more than their shapes alone would: small parts stop jittering in their joints.
+constexpr float kInertiaScale = 3.0f;
+
+struct JointSpec {
+  JointType type;
+  glm::vec3 axis;    // in the bone's rest frame
+  glm::vec3 normal;  // cone: swingSpan1 swings toward it; hinge: the direction the angle is measured from
+  float swing1, swing2, twist;
+  float lower, upper;  // hinge
+};
+
+// Anatomical limits, per bone (the pelvis has no joint). Twist spans stay at 0.3 or more: below that
+// Bullet's cone-twist lets a limb spin for ever. Hands and feet are light and short: on a cone-twist
+// they buzz at their limits for seconds once the body lies still, so wrists and ankles are hinges.
+constexpr JointSpec kJoints[kBoneCount] = {
+    {JointType::ConeTwist, {0, 1, 0}, {0, 0, 1}, 0, 0, 0, 0, 0},            // Pelvis (none)
+    {JointType::ConeTwist, {0, 1, 0}, {0, 0, 1}, 0.35f, 0.25f, 0.3f, 0, 0},  // Spine
+    {JointType::ConeTwist, {0, 1, 0}, {0, 0, 1}, 0.35f, 0.25f, 0.3f, 0, 0},  // Chest
+    {JointType::ConeTwist, {0, 1, 0}, {0, 0, 1}, 0.45f, 0.4f, 0.4f, 0, 0},   // Neck
+    {JointType::ConeTwist, {0, 1, 0}, {0, 0, 1}, 0.45f, 0.35f, 0.4f, 0, 0},  // Head
+    {JointType::ConeTwist, {0, -1, 0}, {0, 0, 1}, 1.3f, 1.1f, 0.8f, 0, 0},   // UpperArm.L
+    {JointType::Hinge, {1, 0, 0}, {0, -1, 0}, 0, 0, 0, -2.4f, 0.05f},        // Forearm.L: flexes forward
+    {JointType::Hinge, {1, 0, 0}, {0, -1, 0}, 0, 0, 0, -0.9f, 0.9f},         // Hand.L: the wrist bends
+    {JointType::ConeTwist, {0, -1, 0}, {0, 0, 1}, 1.3f, 1.1f, 0.8f, 0, 0},   // UpperArm.R
+    {JointType::Hinge, {1, 0, 0}, {0, -1, 0}, 0, 0, 0, -2.4f, 0.05f},        // Forearm.R
+    {JointType::Hinge, {1, 0, 0}, {0, -1, 0}, 0, 0, 0, -0.9f, 0.9f},         // Hand.R
+    {JointType::ConeTwist, {0, -1, 0}, {0, 0, 1}, 1.1f, 0.55f, 0.3f, 0, 0},  // Thigh.L
+    {JointType::Hinge, {1, 0, 0}, {0, -1, 0}, 0, 0, 0, -0.05f, 2.3f},        // Shin.L: flexes backward
+    {JointType::Hinge, {1, 0, 0}, {0, 0, 1}, 0, 0, 0, -0.5f, 0.8f},         // Foot.L: toes up and down
+    {JointType::ConeTwist, {0, -1, 0}, {0, 0, 1}, 1.1f, 0.55f, 0.3f, 0, 0},  // Thigh.R
+    {JointType::Hinge, {1, 0, 0}, {0, -1, 0}, 0, 0, 0, -0.05f, 2.3f},        // Shin.R
+    {JointType::Hinge, {1, 0, 0}, {0, 0, 1}, 0, 0, 0, -0.5f, 0.8f},         // Foot.R
+};
+
+Axis AxisOf(const glm::vec3& v) {
+  glm::vec3 a = glm::abs(v);
+  if (a.x >= a.y && a.x >= a.z) return Axis::X;
+  return a.z > a.y ? Axis::Z : Axis::Y;
+}
+
+glm::vec3 AngularVelocityBetween(const glm::quat& from, const glm::quat& to, float dt) {
+  glm::quat d = to * glm::inverse(from);
+  if (d.w < 0) d = -d;
+  float w = std::clamp(d.w, -1.0f, 1.0f);
+  float s = std::sqrt(std::max(0.0f, 1.0f - w * w));
+  if (s < 1e-6f) return glm::vec3(0.0f);
+  return glm::vec3(d.x, d.y, d.z) / s * (2.0f * std::acos(w) / dt);
+}
+
+}  // namespace
+
+// ---- building --------------------------------------------------------------------------------------
+
+bool RagdollRig::Build() {
+  if (built || failed) return built;
+  SceneObject& root = Object();
+  const Skeleton* skeleton = root.GetComponent<Skeleton>();
+  float scale = skeleton ? skeleton->Scale() : 1.0f;
+  for (std::size_t i = 0; i < kBoneCount; ++i) {
+    const BoneInfo& info = kBones[i];
+    SceneObject* bone = skeleton ? skeleton->BoneObject(static_cast<int>(i)) : nullptr;
+    if (!bone) {
+      SceneObject* parent = info.parent < 0 ? nullptr : limbs[static_cast<std::size_t>(info.parent)].bone.Get();
+      bone = parent ? parent->FindChild(info.name) : root.FindDescendant(info.name);
+    }
+    if (!bone) {
+      GetLog().Errorf("[RagdollRig] '{}' has no bone object '{}'", root.Path(), info.name);
+      failed = true;
+      return false;
+    }
+    if (info.parent >= 0 && bone->Parent() != limbs[static_cast<std::size_t>(info.parent)].bone.Get()) {
+      GetLog().Errorf("[RagdollRig] '{}': bone '{}' is not under '{}'", root.Path(), info.name,
+                      kBones[static_cast<std::size_t>(info.parent)].name);
+      failed = true;
+      return false;
+    }
+    limbs[i].bone = bone;
+  }
+
+  const bool inert = !Enabled();
+  for (std::size_t i = 0; i < kBoneCount; ++i) {
+    const BoneInfo& info = kBones[i];
+    LimbState& limb = limbs[i];
+    SceneObject& bone = *limb.bone;
+    bone.SetLayer(Layers::kRagdoll);
+    float length = info.length * scale;
+    float radius = info.radius * scale;
+    glm::vec3 center = info.axis * (length * 0.5f);
+    Collider& collider = bone.AddComponent<Collider>();
+    if (length >= 2.0f * radius)
+      collider.SetCapsule(radius, length, AxisOf(info.axis), center);
+    else
+      collider.SetSphere(radius, center);
+    collider.SetMaterial(0.8f, 0.0f);
+    PhysicsBody& body = bone.AddComponent<PhysicsBody>(std::max(0.1f, totalMass * info.massShare));
+    body.SetSync(inert ? BodySync::Auto : BodySync::Manual);
+    body.SetMassPropertiesFrom(collider, kInertiaScale);
+    body.SetDamping(kLiveDamping.x, kLiveDamping.y);
+    body.SetAllowSleep(false);
+    body.SetContinuousMotion(true);  // a falling hand must not sink into the floor
+    body.SetKinematic(inert);
+    limb.collider = &collider;
+    limb.body = &body;
+    if (info.parent >= 0) {
+      const JointSpec& spec = kJoints[i];
+      Joint& joint = bone.AddComponent<Joint>();
+      joint.type = spec.type;
+      joint.connectedBody = limbs[static_cast<std::size_t>(info.parent)].body;
+      joint.anchor = glm::vec3(0.0f);
+      joint.axis = spec.axis;
+      joint.normal = spec.normal;
+      joint.swingSpan1 = spec.swing1;
+      joint.swingSpan2 = spec.swing2;
+      joint.twistSpan = spec.twist;
+      joint.lowerLimit = spec.lower;
+      joint.upperLimit = spec.upper;
+      limb.joint = &joint;
+    }
+  }
+  // The fighter's own limbs, weapons and capsule never touch each other.
+  Physics::IgnoreCollisionWithin(root);
+  if (!rootBody) rootBody = root.GetComponent<PhysicsBody>();
+  built = true;
+  CaptureTargets();
+  return true;
+}
+
+void RagdollRig::OnCreate() {
+  if (!animator) animator = Object().GetComponent<Animator>();
+  Build();
+}
+
+void RagdollRig::OnFirstFrame() {
+  if (!animator) animator = Object().GetComponent<Animator>();
+  if (!rootBody) rootBody = Object().GetComponent<PhysicsBody>();
+}
+
+void RagdollRig::OnEnable() {
+  if (built) SetLimbsPhysical(true);
+}
+
+void RagdollRig::OnDisable() {
+  if (built) SetLimbsPhysical(false);
+}
+
+void RagdollRig::SetLimbsPhysical(bool physical) {
+  for (LimbState& limb : limbs) {
+    PhysicsBody* body = limb.body.Get();
+    if (!body) continue;
+    if (physical) {
+      // Dynamic again with the velocity its kinematic ride gave it.
+      body->SetSync(BodySync::Manual);
+      body->SetKinematic(false);
+      body->SetAllowSleep(mode != RagdollMode::Animated);
+      glm::vec2 d = mode == RagdollMode::Animated ? kLiveDamping : kLimpDamping;
+      body->SetDamping(d.x, d.y);
+    } else {
+      body->SetKinematic(true);
+      body->SetSync(BodySync::Auto);  // rides on the animated bone
+    }
+    limb.hasLast = false;
+  }
+}
+
+// ---- modes -----------------------------------------------------------------------------------------
+
+void RagdollRig::SeedVelocities() {
+  glm::vec3 rootKick(0.0f);
+  if (PhysicsBody* r = rootBody.Get()) rootKick = r->Velocity() - rootVelocityAtDrive;
+  for (LimbState& limb : limbs) {
+    PhysicsBody* body = limb.body.Get();
+    if (!body || !limb.hasLast) continue;
+    // The animation's motion over the last step, plus what a blow on the capsule added since.
+    body->SetVelocity(limb.animVelocity + rootKick);
+    body->SetAngularVelocity(limb.animAngularVelocity);
+  }
+}
+
+void RagdollRig::GoLimp() {
+  for (LimbState& limb : limbs)
+    if (PhysicsBody* b = limb.body.Get()) {
+      b->SetAllowSleep(true);  // a body at rest stops costing anything
+      b->SetDamping(kLimpDamping.x, kLimpDamping.y);
+      b->SetSleepThresholds(kLimpSleep.x, kLimpSleep.y);
+    }
+}
+
+void RagdollRig::SwitchToSleepMode() {
+  if (mode == RagdollMode::Animated && built && Enabled()) SeedVelocities();
+  mode = RagdollMode::Sleep;
+  if (built && Enabled()) GoLimp();
+  ResetOverrideBlends();
+  DisableAnimatorAfter(disableAnimatorDelay);
+}
+
+void RagdollRig::SwitchToFallingMode() {
+  if (mode == RagdollMode::Animated && built && Enabled()) SeedVelocities();
+  mode = RagdollMode::Falling;
+  if (built && Enabled()) GoLimp();
+}
+
+void RagdollRig::ResetOverrideBlends() {
+  for (LimbState& limb : limbs) limb.pinOverride = -1.0f;
+}
+
+Sequence RagdollRig::DisableAnimatorLater(double seconds) {
+  co_await WaitGameSeconds(seconds);
+  if (Animator* a = animator.Get()) a->SetEnabled(false);
+}
+
+void RagdollRig::DisableAnimatorAfter(double seconds) {
+  if (disableSequence) StopSequence(disableSequence);
+  disableSequence = StartSequence(DisableAnimatorLater(std::max(0.0, seconds)));
+}
+
+void RagdollRig::SetPinOverride(Bone bone, float weight) {
+  if (bone == Bone::Count) return;
+  limbs[static_cast<std::size_t>(IndexOf(bone))].pinOverride = std::clamp(weight, 0.0f, 1.0f);
+}
+
+float RagdollRig::EffectivePin(Bone bone) const {
+  if (bone == Bone::Count) return 0.0f;
+  float o = limbs[static_cast<std::size_t>(IndexOf(bone))].pinOverride;
+  return o >= 0.0f ? o : std::clamp(pinWeight, 0.0f, 1.0f);
+}
+
+PhysicsBody* RagdollRig::Limb(Bone bone) const {
+  return bone == Bone::Count ? nullptr : limbs[static_cast<std::size_t>(IndexOf(bone))].body.Get();
+}
+
+Collider* RagdollRig::LimbCollider(Bone bone) const {
+  return bone == Bone::Count ? nullptr : limbs[static_cast<std::size_t>(IndexOf(bone))].collider.Get();
+}
+
+SceneObject* RagdollRig::BoneObject(Bone bone) const {
+  return bone == Bone::Count ? nullptr : limbs[static_cast<std::size_t>(IndexOf(bone))].bone.Get();
+}
+
+// ---- every step: drive -----------------------------------------------------------------------------
+
+void RagdollRig::OnPhysicsStep() {
+  if (!built) return;
+  const float dt = static_cast<float>(Time::kFixedDelta);
+  const Transform& rt = GetTransform();
+  glm::vec3 rootPos = rt.Position();
+  glm::quat rootRot = rt.Rotation();
+  glm::vec3 rootVelocity(0.0f);
+  if (PhysicsBody* r = rootBody.Get(); r && r->IsActiveAndEnabled() && &r->Object() == &Object()) {
+    // The capsule's simulated pose, not the interpolated one its object shows between steps.
+    r->NextStepPose(rootPos, rootRot);
+    if (!r->IsKinematic()) rootVelocity = r->Velocity();
+  }
+  rootVelocityAtDrive = rootVelocity;
+  // Where the root will be when the step ends: the limbs aim there, not a step behind.
+  glm::vec3 predicted = rootPos + rootVelocity * dt;
+  // A pelvis far from its target means the fighter was placed or teleported: every limb is put there.
+  bool snap = false;
+  if (mode == RagdollMode::Animated)
+    if (PhysicsBody* pelvis = limbs[0].body.Get())
+      snap = glm::length(pelvis->Position() - (predicted + rootRot * limbs[0].targetPos)) > kSnapDistance;
+  for (std::size_t i = 0; i < kBoneCount; ++i) {
+    LimbState& limb = limbs[i];
+    PhysicsBody* body = limb.body.Get();
+    if (!body) continue;
+    glm::vec3 pos = predicted + rootRot * limb.targetPos;
+    glm::quat rot = rootRot * limb.targetRot;
+    if (limb.hasLast) {
+      limb.animVelocity = (pos - limb.lastWorldPos) / dt;
+      limb.animAngularVelocity = AngularVelocityBetween(limb.lastWorldRot, rot, dt);
+    } else {
+      limb.animVelocity = rootVelocity;
+      limb.animAngularVelocity = glm::vec3(0.0f);
+    }
+    limb.lastWorldPos = pos;
+    limb.lastWorldRot = rot;
+    limb.hasLast = true;
+    if (mode == RagdollMode::Animated) {
+      if (snap) {
+        body->Teleport(pos, rot);
+        body->SetVelocity(rootVelocity);
+        body->SetAngularVelocity(glm::vec3(0.0f));
+        continue;
+      }
+      float pin = EffectivePin(static_cast<Bone>(i));
+      if (pin > 0.0f)
+        body->DriveToward(pos, rot, limb.animVelocity, limb.animAngularVelocity, pin * kPinFrequency, kPinDamping);
+    } else if (mode == RagdollMode::Falling && i > 0) {
+      PhysicsBody* parent = limbs[static_cast<std::size_t>(kBones[i].parent)].body.Get();
+      float weight = std::clamp(fallingMuscleWeight, 0.0f, 1.0f);
+      if (parent && weight > 0.0f)
+        body->DriveRotationToward(parent->Rotation() * limb.targetLocal, weight * kPinFrequency, kMuscleDamping);
+    }
+  }
+}
+
+// ---- every frame: take the animated pose, show the physical one ------------------------------------
+
+void RagdollRig::CaptureTargets() {
+  SceneObject* pelvis = limbs[0].bone.Get();
+  if (!pelvis) return;
+  const Transform& rt = GetTransform();
+  glm::quat rootInv = glm::inverse(rt.Rotation());
+  glm::vec3 rootPos = rt.Position();
+  const Transform* top = pelvis->GetTransform().Parent();
+  glm::vec3 basePos = top ? top->Position() : glm::vec3(0.0f);
+  glm::quat baseRot = top ? top->Rotation() : glm::quat(1, 0, 0, 0);
+  glm::vec3 scale = top ? top->LossyScale() : glm::vec3(1.0f);
+  std::array<glm::vec3, kBoneCount> worldPos{};
+  std::array<glm::quat, kBoneCount> worldRot{};
+  for (std::size_t i = 0; i < kBoneCount; ++i) {
+    LimbState& limb = limbs[i];
+    SceneObject* bone = limb.bone.Get();
+    if (!bone) return;
+    const Transform& t = bone->GetTransform();
+    glm::quat local = t.LocalRotation();
+    // A bone still holding what the rig put there was not animated this frame: keep the last target.
+    bool untouched = limb.hasWritten && local.x == limb.written.x && local.y == limb.written.y &&
+                     local.z == limb.written.z && local.w == limb.written.w;
+    if (!untouched) limb.targetLocal = local;
+    int parent = kBones[i].parent;
+    glm::vec3 ppos = parent < 0 ? basePos : worldPos[static_cast<std::size_t>(parent)];
+    glm::quat prot = parent < 0 ? baseRot : worldRot[static_cast<std::size_t>(parent)];
+    worldPos[i] = ppos + prot * (scale * t.LocalPosition());
+    worldRot[i] = prot * limb.targetLocal;
+    // Limp or falling, the bones show physics: only the joint rotations still steer the muscles.
+    if (mode != RagdollMode::Animated) continue;
+    limb.targetPos = rootInv * (worldPos[i] - rootPos);
+    limb.targetRot = glm::normalize(rootInv * worldRot[i]);
+  }
+}
+
+void RagdollRig::ApplyPose() {
+  for (const LimbState& limb : limbs)
+    if (!limb.body || !limb.bone || !limb.body->IsActiveAndEnabled() || limb.body->IsKinematic()) return;
+  SceneObject* pelvis = limbs[0].bone.Get();
+  const Transform* top = pelvis->GetTransform().Parent();
+  glm::quat baseRot = top ? top->Rotation() : glm::quat(1, 0, 0, 0);
+  std::array<glm::quat, kBoneCount> shown{};
+  for (std::size_t i = 0; i < kBoneCount; ++i) {
+    LimbState& limb = limbs[i];
+    Transform& t = limb.bone->GetTransform();
+    int parent = kBones[i].parent;
+    glm::quat prot = parent < 0 ? baseRot : shown[static_cast<std::size_t>(parent)];
+    glm::quat rot = limb.body->InterpolatedRotation();
+    t.SetLocalRotation(glm::inverse(prot) * rot);
+    limb.written = t.LocalRotation();
+    limb.hasWritten = true;
+    shown[i] = prot * limb.written;
+  }
+  // Limp or falling, the body lies where physics put it; alive, the pelvis stays on the animation.
+  if (mode != RagdollMode::Animated) pelvis->GetTransform().SetPosition(limbs[0].body->InterpolatedPosition());
+}
+
+void RagdollRig::OnAfterFrame() {
+  if (!built) return;
+  CaptureTargets();
+  ApplyPose();
+}
+
+void RagdollRig::Describe(nlohmann::json& out) const {
+  Behaviour::Describe(out);
+  static constexpr const char* kModes[] = {"animated", "falling", "sleep"};
+  out["mode"] = kModes[static_cast<int>(mode)];
+  out["pinWeight"] = pinWeight;
+  out["fallingMuscleWeight"] = fallingMuscleWeight;
+  out["built"] = built;
+}
+
+}  // namespace rb

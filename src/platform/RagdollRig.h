@@ -1,0 +1,108 @@
+// RagdollRig: the physical ragdoll on a fighter's root. It gives each skeleton bone a limb body and
+// collider (layer Ragdoll) joined by cone-twist and hinge joints with anatomical limits. While the
+// fighter lives the limbs follow the animated pose through drive springs as strong as the pin weight,
+// and the bones show the limbs' rotations, so a hit makes the fighter wobble. Sleep mode drops every
+// limb limp; falling mode keeps weak muscles toward the animated pose (the animator's "Fall" state).
+// The fighter's root body and capsule are separate: they walk, and they take the hits.
+//
+// Disabled, the rig is inert: its limbs are kinematic and ride on the animated bones.
+#pragma once
+
+#include <array>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/anim/Skeleton.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Ref.h"
+
+namespace rb {
+
+class Animator;
+class Collider;
+class Joint;
+class PhysicsBody;
+class SceneObject;
+
+enum class RagdollMode {
+  Animated,  // limbs pinned to the animation
+  Falling,   // weak muscles toward the animated pose
+  Sleep,     // limp, every limb fully physical
+};
+
+class RagdollRig : public Behaviour {
+  RB_BEHAVIOUR(RagdollRig)
+
+ public:
+  // --- configured in the template ---
+  float pinWeight = 0.85f;           // 0..1: how hard living limbs follow the animation
+  float fallingMuscleWeight = 0.15f;  // 0..1: the muscles' strength in falling mode
+  float totalMass = 70.0f;           // kilograms, shared out by the skeleton's mass shares
+  double disableAnimatorDelay = 2.5;  // seconds after the switch to sleep mode
+  Ref<Animator> animator;            // the driven state machine; the one on this object when left empty
+
+  RagdollMode Mode() const { return mode; }
+  // Every limb fully physical, muscles off: the body drops limp. Also resets the override blends and
+  // disables the driven animator `disableAnimatorDelay` seconds later.
+  void SwitchToSleepMode();
+  // Weak muscles toward the animated pose; gravity takes the rest.
+  void SwitchToFallingMode();
+  // Back to the pin weight on every limb.
+  void ResetOverrideBlends();
+  // Disables the driven animator after `seconds` of game time (a later call replaces an earlier one).
+  void DisableAnimatorAfter(double seconds);
+
+  // A per-limb pin weight that overrides `pinWeight` until ResetOverrideBlends (hit reactions).
+  void SetPinOverride(Bone bone, float weight);
+  float EffectivePin(Bone bone) const;
+
+  PhysicsBody* Limb(Bone bone) const;
+  Collider* LimbCollider(Bone bone) const;
+  SceneObject* BoneObject(Bone bone) const;
+  bool Built() const { return built; }
+
+  void OnCreate() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnFirstFrame() override;
+  void OnPhysicsStep() override;
+  void OnAfterFrame() override;
+  void Describe(nlohmann::json& out) const override;
+
+ private:
+  struct LimbState {
+    Ref<SceneObject> bone;
+    Ref<PhysicsBody> body;
+    Ref<Collider> collider;
+    Ref<Joint> joint;
+    glm::vec3 targetPos{0.0f};  // animated pose relative to the root object
+    glm::quat targetRot{1, 0, 0, 0};
+    glm::quat targetLocal{1, 0, 0, 0};  // animated rotation relative to the parent bone
+    glm::vec3 lastWorldPos{0.0f};       // the drive's world target at the previous step
+    glm::quat lastWorldRot{1, 0, 0, 0};
+    bool hasLast = false;
+    glm::vec3 animVelocity{0.0f};  // how the animation moved the limb over the last step
+    glm::vec3 animAngularVelocity{0.0f};
+    glm::quat written{1, 0, 0, 0};  // the local rotation the rig last put on the bone
+    bool hasWritten = false;
+    float pinOverride = -1.0f;  // < 0: none
+  };
+
+  bool Build();
+  void CaptureTargets();
+  void ApplyPose();
+  void SetLimbsPhysical(bool physical);
+  void SeedVelocities();
+  void GoLimp();
+  Sequence DisableAnimatorLater(double seconds);
+
+  std::array<LimbState, kBoneCount> limbs;
+  Ref<PhysicsBody> rootBody;
+  glm::vec3 rootVelocityAtDrive{0.0f};  // the root body's velocity when the limbs were last driven
+  RagdollMode mode = RagdollMode::Animated;
+  bool built = false;
+  bool failed = false;
+  int disableSequence = 0;
+};
+
+}  // namespace rb

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include "PhysicsTestContext.h"
+#include "engine/core/Transform.h"
+
+namespace rb::test {
+namespace {
+
+using Bodies = PhysicsTestContext;
+
+TEST_F(Bodies, ADynamicBodyFallsAndMovesItsObject) {
+  SceneObject& ball = Ball("Ball", {0, 10, 0});
+  Simulate(1.0);
+  // Semi-implicit Euler at 50 Hz: 0.5 g t² plus half a step's worth.
+  float expected = 10.0f - 0.5f * 9.81f * (1.0f + 0.02f);
+  EXPECT_NEAR(ball.GetTransform().Position().y, expected, 0.01f);
+  EXPECT_NEAR(Body(ball).Velocity().y, -9.81f, 0.01f);
+}
+
+TEST_F(Bodies, AKinematicBodyIgnoresVelocityAndFollowsItsObject) {
+  SceneObject& paddle = Box("Paddle", {0, 0.5f, 0}, {0.2f, 1, 1});
+  Body(paddle).SetKinematic(true);
+  Body(paddle).SetVelocity({5, 0, 0});
+  Steps(10);
+  EXPECT_EQ(paddle.GetTransform().Position(), glm::vec3(0, 0.5f, 0));
+  EXPECT_EQ(Body(paddle).Position(), glm::vec3(0, 0.5f, 0));
+  // Moved by hand, it pushes what is in its way.
+  Floor();
+  SceneObject& ball = Ball("Ball", {0.5f, 0.25f, 0});
+  Steps(2);
+  for (int i = 0; i < 25; ++i) {
+    paddle.GetTransform().SetPosition({0.04f * static_cast<float>(i + 1), 0.5f, 0});
+    Steps(1);
+  }
+  EXPECT_FLOAT_EQ(Body(paddle).Position().x, 1.0f);
+  EXPECT_GT(ball.GetTransform().Position().x, 1.1f);
+}
+
+TEST_F(Bodies, FrozenRotationStaysFrozenUnderHits) {
+  Floor();
+  SceneObject& post = Box("Post", {0, 1.0f, 0}, {0.6f, 2.0f, 0.6f}, 5.0f);
+  glm::quat turned = EulerDegrees(0, 30, 0);
+  post.GetTransform().SetRotation(turned);
+  Body(post).SetFreezeRotation(true);
+  Steps(5);
+  glm::quat before = post.GetTransform().Rotation();
+  // Heavy balls strike it high and off its axis, from two sides.
+  SceneObject& a = Ball("A", {-2, 1.8f, 0.25f}, 0.2f, 20.0f);
+  SceneObject& b = Ball("B", {0.25f, 1.6f, 2}, 0.2f, 20.0f);
+  Steps(1);
+  Body(a).SetVelocity({12, 0, 0});
+  Body(b).SetVelocity({0, 0, -12});
+  Simulate(1.0);
+  glm::quat after = post.GetTransform().Rotation();
+  EXPECT_EQ(after.x, before.x);
+  EXPECT_EQ(after.y, before.y);
+  EXPECT_EQ(after.z, before.z);
+  EXPECT_EQ(after.w, before.w);
+  EXPECT_GT(glm::length(post.GetTransform().Position() - glm::vec3(0, 1, 0)), 0.05f);  // it was pushed
+}
+
+TEST_F(Bodies, AFreeYawAxisTurnsWhileTheFrozenOnesHold) {
+  SceneObject& post = Box("Post", {0, 1.0f, 0}, {0.6f, 2.0f, 0.6f}, 5.0f);
+  Body(post).SetUseGravity(false);
+  Body(post).SetFreezeRotation(glm::bvec3(true, false, true));
+  Body(post).SetAngularVelocity({3, 2, 3});  // only the yaw part takes
+  Steps(10);
+  glm::vec3 up = post.GetTransform().Up();
+  EXPECT_NEAR(up.y, 1.0f, 1e-5f);
+  EXPECT_GT(std::abs(post.GetTransform().Forward().x), 0.2f);
+}
+
+TEST_F(Bodies, MovingTheObjectOfADynamicBodyTeleportsItAndKeepsItsVelocity) {
+  SceneObject& ball = Ball("Ball", {0, 10, 0});
+  Body(ball).SetUseGravity(false);
+  Steps(1);
+  Body(ball).SetVelocity({1, 0, 0});
+  Steps(1);
+  ball.GetTransform().SetPosition({5, 3, 0});
+  Steps(1);
+  EXPECT_NEAR(ball.GetTransform().Position().x, 5.02f, 1e-4f);
+  EXPECT_NEAR(ball.GetTransform().Position().y, 3.0f, 1e-5f);
+  EXPECT_NEAR(Body(ball).Velocity().x, 1.0f, 1e-5f);
+}
+
+TEST_F(Bodies, AColliderBelongsToTheNearestBodyUpItsHierarchyElseItIsStatic) {
+  SceneObject& root = scene->CreateObject("Root");
+  root.AddComponent<PhysicsBody>(3.0f);
+  SceneObject& mid = scene->CreateObject("Mid", &root);
+  SceneObject& leaf = scene->CreateObject("Leaf", &mid);
+  auto& leafCollider = leaf.AddComponent<Collider>().SetSphere(0.1f);
+  auto& rootCollider = root.AddComponent<Collider>().SetSphere(0.2f);
+  SceneObject& loose = scene->CreateObject("Loose");
+  auto& wall = loose.AddComponent<Collider>().SetBox({1, 1, 1});
+  Steps(1);
+  EXPECT_EQ(leafCollider.AttachedBody(), &Body(root));
+  EXPECT_EQ(rootCollider.AttachedBody(), &Body(root));
+  EXPECT_EQ(wall.AttachedBody(), nullptr);
+  EXPECT_TRUE(wall.TakesPart());
+  // A body that appears in between takes the leaf over.
+  auto& midBody = mid.AddComponent<PhysicsBody>(1.0f);
+  Steps(1);
+  EXPECT_EQ(leafCollider.AttachedBody(), &midBody);
+  EXPECT_EQ(rootCollider.AttachedBody(), &Body(root));
+}
+
+TEST_F(Bodies, CollidersTakePartOnlyWhileTheirBodyDoes) {
+  SceneObject& root = scene->CreateObject("Root");
+  auto& rootBody = root.AddComponent<PhysicsBody>(3.0f);
+  SceneObject& arm = scene->CreateObject("Arm", &root);
+  SceneObject& hand = scene->CreateObject("Hand", &arm);
+  auto& handCollider = hand.AddComponent<Collider>().SetSphere(0.1f);
+  auto* armBody = &arm.AddComponent<PhysicsBody>(1.0f);
+  Steps(1);
+  EXPECT_EQ(handCollider.AttachedBody(), armBody);
+  armBody->SetEnabled(false);
+  Steps(1);
+  EXPECT_FALSE(handCollider.TakesPart());  // it still belongs to the arm's (disabled) body
+  armBody->SetEnabled(true);
+  Steps(1);
+  EXPECT_TRUE(handCollider.TakesPart());
+  // Destroying the arm takes the hand with it.
+  scene->Destroy(arm);
+  Steps(1);
+  EXPECT_EQ(World().ColliderCount(), 0u);
+  EXPECT_EQ(World().BodyCount(), 1u);
+  EXPECT_TRUE(rootBody.IsActiveAndEnabled());
+}
+
+TEST_F(Bodies, AReEnabledBodyStartsAgainFromItsObjectAtRest) {
+  SceneObject& ball = Ball("Ball", {0, 5, 0});
+  Simulate(0.5);
+  Body(ball).SetEnabled(false);
+  ball.GetTransform().SetPosition({2, 5, 0});
+  Steps(3);
+  EXPECT_EQ(ball.GetTransform().Position(), glm::vec3(2, 5, 0));
+  Body(ball).SetEnabled(true);
+  Steps(1);
+  EXPECT_NEAR(Body(ball).Velocity().y, -9.81f * 0.02f, 1e-4f);
+  EXPECT_NEAR(ball.GetTransform().Position().x, 2.0f, 1e-6f);
+}
+
+TEST_F(Bodies, InterpolationShowsThePoseBetweenTheLastTwoSteps) {
+  SceneObject& ball = Ball("Ball", {0, 10, 0});
+  Body(ball).SetInterpolate(true);
+  engine.RunFrame(1.0 / 60);  // no step yet
+  engine.RunFrame(1.0 / 60);  // one step, 2/3 of the next one owed
+  engine.RunFrame(1.0 / 60);  // one more step, 1/3 owed
+  float shown = ball.GetTransform().Position().y;
+  float simulated = Body(ball).Position().y;
+  EXPECT_GT(shown, simulated);  // behind the newest step, on its way down
+  float alpha = static_cast<float>((engine.GetTime().GameTime() - engine.GetTime().FixedTime()) / 0.02);
+  EXPECT_NEAR(alpha, 0.5f, 1e-4f);
+  EXPECT_NEAR(Body(ball).InterpolatedPosition().y, shown, 1e-5f);
+  // The next step starts from the simulated pose, not from the one shown.
+  engine.RunFrame(0.02);
+  EXPECT_LT(Body(ball).Position().y, simulated);
+}
+
+TEST_F(Bodies, SwitchingToKinematicStopsPhysicsMovingIt) {
+  Floor();
+  SceneObject& crate = Box("Crate", {0, 3, 0}, {1, 1, 1});
+  Simulate(0.3);
+  Body(crate).SetKinematic(true);
+  glm::vec3 held = crate.GetTransform().Position();
+  Simulate(1.0);
+  EXPECT_EQ(crate.GetTransform().Position(), held);
+  Body(crate).SetKinematic(false);
+  Simulate(1.5);
+  EXPECT_NEAR(crate.GetTransform().Position().y, 0.5f, 0.02f);
+}
+
+TEST_F(Bodies, ADriveHoldsABodyAtItsTargetAgainstGravity) {
+  SceneObject& limb = Box("Limb", {0, 2, 0}, {0.1f, 0.4f, 0.1f}, 2.0f);
+  glm::vec3 target(0.3f, 2.2f, 0);
+  glm::quat turn = EulerDegrees(0, 0, 40);
+  for (int i = 0; i < 50; ++i) {
+    Body(limb).DriveToward(target, turn, glm::vec3(0), glm::vec3(0), 8.0f, 1.0f);
+    Steps(1);
+  }
+  EXPECT_NEAR(glm::length(Body(limb).Position() - target), 0.0f, 2e-3f);
+  EXPECT_GT(std::abs(glm::dot(Body(limb).Rotation(), turn)), 0.9999f);
+}
+
+}  // namespace
+}  // namespace rb::test

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+#include "engine/render/PixelImage.h"
+
+namespace rb::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/rb-render-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+EnvReader Env(std::map<std::string, std::string> vars) {
+  return [vars](const char* name) -> std::optional<std::string> {
+    auto it = vars.find(name);
+    return it == vars.end() ? std::nullopt : std::optional<std::string>(it->second);
+  };
+}
+
+TEST(PicturesFolder, ComesFromTheVariableThenTheUserDirsFileThenHome) {
+  TempDir t;
+  fs::create_directories(t.path / "cfg");
+  std::ofstream(t.path / "cfg" / "user-dirs.dirs") << "# written by xdg-user-dirs-update\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  std::string home = (t.path / "home").string();
+  EXPECT_EQ(PicturesFolder(Env({{"XDG_PICTURES_DIR", "/shots"}, {"HOME", home}})), fs::path("/shots"));
+  EXPECT_EQ(PicturesFolder(Env({{"XDG_CONFIG_HOME", (t.path / "cfg").string()}, {"HOME", home}})), fs::path(home) / "Bilder");
+  EXPECT_EQ(PicturesFolder(Env({{"XDG_CONFIG_HOME", (t.path / "none").string()}, {"HOME", home}})), fs::path(home) / "Pictures");
+  EXPECT_EQ(PicturesFolder(Env({{"XDG_PICTURES_DIR", ""}, {"HOME", home}})), fs::path(home) / "Pictures");
+}
+
+TEST(Screenshots, GetATimeStampedNameThatNeverOverwritesAndTheFolderIsMade) {
+  TempDir t;
+  std::time_t when = 1700000000;
+  fs::path first = ScreenshotPath(t.path, when);
+  EXPECT_EQ(first.parent_path(), t.path);
+  EXPECT_EQ(first.filename().string().rfind("ragbrawl-2023111", 0), 0u) << first;
+  std::ofstream(first) << "taken";
+  fs::path second = ScreenshotPath(t.path, when);
+  EXPECT_EQ(second.stem().string(), first.stem().string() + "-2");
+
+  PixelImage image(4, 2);
+  image.Bytes()[0] = 255;
+  std::string error;
+  fs::path nested = t.path / "a" / "b" / "shot.png";
+  ASSERT_TRUE(image.SavePng(nested, error)) << error;
+  std::ifstream in(nested, std::ios::binary);
+  char sig[8] = {};
+  in.read(sig, 8);
+  EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+}
+
+TEST(Screenshots, AFileThatCannotBeWrittenIsReportedByName) {
+  TempDir t;
+  std::ofstream(t.path / "blocker") << "a file where a folder should be";
+  PixelImage image(2, 2);
+  std::string error;
+  EXPECT_FALSE(image.SavePng(t.path / "blocker" / "shot.png", error));
+  EXPECT_NE(error.find("blocker"), std::string::npos) << error;
+  EXPECT_FALSE(PixelImage().SavePng(t.path / "empty.png", error));
+  EXPECT_NE(error.find("empty.png"), std::string::npos) << error;
+}
+
+TEST(PixelImages, FlipRowsAndAverageBlocks) {
+  PixelImage image(2, 3);
+  auto& b = image.Bytes();
+  for (int x = 0; x < 2; ++x) b[static_cast<std::size_t>(x * 4)] = 200;  // the top row is red
+  image.FlipRows();
+  EXPECT_EQ(image.At(0, 2).r, 200);
+  EXPECT_EQ(image.At(0, 0).r, 0);
+  EXPECT_FLOAT_EQ(image.Average(0, 0, 2, 3).r, 200.0f / 3.0f);
+  EXPECT_EQ(image.At(5, 5), glm::u8vec4(0));
+}
+
+}  // namespace
+}  // namespace rb::test

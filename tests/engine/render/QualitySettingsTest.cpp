@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Console.h"
+#include "engine/core/Log.h"
+#include "engine/render/QualitySettings.h"
+
+namespace rb::test {
+namespace {
+
+TEST(QualityLevels, AreLowMediumHighUltraAndEachStepShowsMore) {
+  QualitySettings q;
+  ASSERT_EQ(q.Names(), (std::vector<std::string>{"Low", "Medium", "High", "Ultra"}));
+  const auto& l = q.Levels();
+  EXPECT_EQ(l[0].shadowMapSize, 0);  // Low draws no shadows at all
+  EXPECT_LT(l[0].renderScale, 1.0f);
+  for (std::size_t i = 1; i < l.size(); ++i) {
+    SCOPED_TRACE(l[i].name);
+    const QualityLevel &a = l[i - 1], &b = l[i];
+    EXPECT_GE(b.shadowMapSize, a.shadowMapSize);
+    EXPECT_GE(b.msaaSamples, a.msaaSamples);
+    EXPECT_GE(b.renderScale, a.renderScale);
+    EXPECT_GT(b.particleMultiplier, a.particleMultiplier);
+    EXPECT_GT(b.fogDistanceScale, a.fogDistanceScale);
+    // Something a player can see changes between neighbours.
+    EXPECT_TRUE(b.shadowMapSize != a.shadowMapSize || b.msaaSamples != a.msaaSamples || b.renderScale != a.renderScale);
+  }
+  EXPECT_EQ(l[1].msaaSamples, 0);  // Medium and below must stay cheap on a software rasteriser
+}
+
+TEST(QualityLevels, TheDefaultIsHighUnlessTheSettingsNameAnotherLevel) {
+  Log log;
+  log.SetStderrEnabled(false);
+  CapturingSink capture(log);
+  struct Case {
+    int configured;
+    int expected;
+    bool warns;
+  };
+  for (Case c : {Case{-1, 2, false}, Case{0, 0, false}, Case{3, 3, false}, Case{4, 2, true}, Case{-7, 2, true}}) {
+    SCOPED_TRACE(c.configured);
+    capture.Clear();
+    QualitySettings q(c.configured, &log);
+    EXPECT_EQ(q.GetQualityLevel(), c.expected);
+    EXPECT_EQ(capture.Contains("quality level " + std::to_string(c.configured) + " does not exist"), c.warns);
+  }
+}
+
+TEST(QualityLevels, SwitchingByIndexAppliesAtOnceAndIgnoresIndicesOutOfRange) {
+  QualitySettings q;
+  std::vector<int> heard;
+  int id = q.AddListener([&](int i) { heard.push_back(i); });
+  EXPECT_TRUE(q.SetQualityLevel(0));
+  EXPECT_EQ(q.GetQualityLevel(), 0);
+  EXPECT_EQ(q.Current().name, "Low");
+  EXPECT_TRUE(q.SetQualityLevel(0));  // already there: nobody is told
+  EXPECT_FALSE(q.SetQualityLevel(4));
+  EXPECT_FALSE(q.SetQualityLevel(-1));
+  EXPECT_EQ(q.GetQualityLevel(), 0);
+  q.RemoveListener(id);
+  q.SetQualityLevel(3);
+  EXPECT_EQ(heard, std::vector<int>{0});
+}
+
+TEST(QualityLevels, TheConsoleListsAndSwitchesLevels) {
+  Console console;
+  auto q = std::make_shared<QualitySettings>();
+  RegisterQualityCommand(console, q);
+  ConsoleResult list = console.Execute("quality");
+  EXPECT_TRUE(list.ok);
+  EXPECT_NE(list.text.find("* 2 High"), std::string::npos) << list.text;
+  EXPECT_TRUE(console.Execute("quality 1").ok);
+  EXPECT_EQ(q->GetQualityLevel(), 1);
+  ConsoleResult bad = console.Execute("quality 9");
+  EXPECT_FALSE(bad.ok);
+  EXPECT_NE(bad.text.find("between 0 and 3"), std::string::npos);
+  EXPECT_EQ(q->GetQualityLevel(), 1);
+}
+
+}  // namespace
+}  // namespace rb::test

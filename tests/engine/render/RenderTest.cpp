@@ -1,0 +1,382 @@
+// Draws real frames through SDL's offscreen driver (no X server needed) and checks the pixels.
+// Skipped, saying why, only when no GL 3.3 context can be had at all.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "SceneFixture.h"
+#include "engine/app/ScenarioRunner.h"
+#include "engine/app/Window.h"
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Colour.h"
+#include "engine/render/DecalSystem.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/QualitySettings.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/UiRenderer.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/LayoutRect.h"
+#include "engine/ui/Outline.h"
+#include "engine/ui/TextLabel.h"
+#include "engine/ui/UiBuild.h"
+#include "engine/ui/VideoPlayer.h"
+
+namespace rb::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 480;
+constexpr int kHeight = 270;
+const glm::vec4 kSky = Rgb(0x87B5E0);
+const fs::path kShots = "render-shots";  // left beside the test for a look
+// Floor spots: one in the box's shadow (and in view beside it), one in the open sun.
+const glm::vec3 kShadowSpot{-2.0f, 0.0f, 0.3f};
+const glm::vec3 kLitSpot{0.0f, 0.0f, -2.0f};
+
+struct Render : SceneFixture, ::testing::Test {
+  std::shared_ptr<QualitySettings> quality = std::make_shared<QualitySettings>();
+  std::shared_ptr<Window> window;
+  std::shared_ptr<Renderer> renderer;
+  Camera* camera = nullptr;
+  std::shared_ptr<const Mesh> cube = std::make_shared<const Mesh>(Mesh::Box({1, 1, 1}));
+
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    WindowConfig wc;
+    wc.width = kWidth;
+    wc.height = kHeight;
+    wc.hidden = true;
+    std::string error;
+    window = Window::Open(wc, engine.GetLog(), error);
+    if (!window) GTEST_SKIP() << "no OpenGL 3.3 context here (" << error << "); the rendering tests need one";
+    window->SetPacing(false);
+    engine.GetServices().Provide<QualitySettings>(quality);
+    renderer = Renderer::Create(engine, window, quality, error);
+    ASSERT_TRUE(renderer) << error;
+    engine.AddModule<Window>(window);
+    engine.AddModule<Renderer>(renderer);
+    fs::create_directories(kShots);
+  }
+
+  // A floor, a red box and a blue sphere under a warm sun that throws their shadows towards the camera.
+  void BuildArena(Scene& s) {
+    auto& cam = s.CreateObject("Main Camera");
+    cam.SetTag("MainCamera");
+    cam.GetTransform().SetPosition({0, 3, -7});
+    cam.GetTransform().SetRotation(LookRotation(glm::vec3(0, 0.8f, 0) - glm::vec3(0, 3, -7)));
+    camera = &cam.AddComponent<Camera>();
+    camera->SetClearColour(kSky);
+    auto& sun = s.CreateObject("Sun");
+    Light& light = sun.AddComponent<Light>();
+    light.SetDirection({-0.45f, -1.0f, 0.55f});
+    light.SetFog(glm::vec3(kSky), 30.0f, 90.0f);
+    AddMesh(s.CreateObject("Floor"), Mesh::Plane({40, 40}), Material{Rgb(0x8FA86A)});
+    auto& box = s.CreateObject("Box");
+    box.GetTransform().SetPosition({-1.2f, 0.5f, 0});
+    AddMesh(box, cube, Material{Rgb(0xD03A2A)});
+    auto& ball = s.CreateObject("Ball");
+    ball.GetTransform().SetPosition({1.2f, 0.6f, 0});
+    AddMesh(ball, Mesh::Sphere(0.6f, 20, 12), Material{Rgb(0x2F5FD0), 0.3f});
+  }
+
+  // The image's pixel (from the top-left) that shows `world`.
+  glm::ivec2 Pixel(const glm::vec3& world) {
+    glm::vec3 p = camera->WorldToScreenPoint(world, glm::vec2(window->Size()));
+    return {static_cast<int>(p.x), static_cast<int>(static_cast<float>(window->Size().y) - p.y)};
+  }
+  glm::vec4 Around(const PixelImage& img, glm::ivec2 p, int r = 3) { return img.Average(p.x - r, p.y - r, 2 * r + 1, 2 * r + 1); }
+  static float Luma(glm::vec4 c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+  PixelImage Shot(const std::string& name) {
+    engine.RunFrame(1.0 / 60);
+    PixelImage img = renderer->Capture(engine);
+    std::string error;
+    EXPECT_TRUE(img.SavePng(kShots / (name + ".png"), error)) << error;
+    return img;
+  }
+};
+
+TEST_F(Render, DrawsTheSceneLitWithShadowsUnderTheSky) {
+  Load([this](Scene& s) { BuildArena(s); });
+  PixelImage img = Shot("arena-lit");
+  ASSERT_EQ(img.Width(), kWidth);
+  ASSERT_EQ(img.Height(), kHeight);
+
+  glm::vec4 box = Around(img, Pixel({-1.2f, 0.5f, -0.5f}));
+  glm::vec4 ball = Around(img, Pixel({1.2f, 0.6f, -0.6f}));
+  glm::vec4 sky = Around(img, {kWidth / 2, 4});
+  EXPECT_GT(box.r, box.g + 60) << "box " << box.r << " " << box.g << " " << box.b;
+  EXPECT_GT(box.r, box.b + 60);
+  EXPECT_GT(ball.b, ball.r + 60) << "ball " << ball.r << " " << ball.g << " " << ball.b;
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(sky[k], kSky[k] * 255.0f, 22.0f) << "sky channel " << k;
+
+  // The box's shadow falls on the floor down-sun of it; the same floor beside the box stays lit.
+  float shade = Luma(Around(img, Pixel(kShadowSpot)));
+  float lit = Luma(Around(img, Pixel(kLitSpot)));
+  EXPECT_LT(shade, lit * 0.8f) << "shadow " << shade << " lit " << lit;
+
+  const FrameStats& st = renderer->Stats();
+  EXPECT_GT(st.triangles, 300);
+  EXPECT_EQ(st.instances, 3);
+}
+
+TEST_F(Render, EachQualityLevelLooksDifferentAndSwitchesAtOnce) {
+  Load([this](Scene& s) { BuildArena(s); });
+  std::vector<PixelImage> shots;
+  for (int level = 0; level < quality->Count(); ++level) {
+    quality->SetQualityLevel(level);
+    shots.push_back(Shot("arena-" + quality->Current().name));
+  }
+  float shadeLow = Luma(Around(shots[0], Pixel(kShadowSpot)));
+  float litLow = Luma(Around(shots[0], Pixel(kLitSpot)));
+  EXPECT_GT(shadeLow, litLow * 0.9f) << "Low draws no shadows";
+  for (std::size_t i = 1; i < shots.size(); ++i) {
+    float shade = Luma(Around(shots[i], Pixel(kShadowSpot)));
+    EXPECT_LT(shade, litLow * 0.8f) << quality->Levels()[i].name;
+  }
+  // Neighbouring levels never give the same picture.
+  for (std::size_t i = 1; i < shots.size(); ++i) EXPECT_NE(shots[i].Bytes(), shots[i - 1].Bytes()) << i;
+}
+
+TEST_F(Render, MeshesSharingAMeshAreOneDrawCall) {
+  Scene& s = Load([this](Scene& s) { BuildArena(s); });
+  engine.RunFrame(1.0 / 60);
+  int before = renderer->Stats().drawCalls;
+  int trianglesBefore = renderer->Stats().triangles;
+  for (int i = 0; i < 20; ++i) {
+    auto& crate = s.CreateObject("Crate");
+    crate.GetTransform().SetPosition({-4.0f + 0.45f * static_cast<float>(i), 0.2f, 3.0f});
+    crate.GetTransform().SetLocalScale(glm::vec3(0.4f));
+    AddMesh(crate, cube, Material{Rgb(0xA07040)}).SetTint(Rgb(0xFFFFFF));
+  }
+  engine.RunFrame(1.0 / 60);
+  EXPECT_EQ(renderer->Stats().drawCalls, before);
+  EXPECT_EQ(renderer->Stats().triangles - trianglesBefore, 20 * 12 * 2);  // drawn and casting shadows
+}
+
+TEST_F(Render, DrawsDecalsParticlesAndTextOnTop) {
+  Scene& s = Load([this](Scene& s) { BuildArena(s); });
+  s.System<DecalSystem>().Add({0.0f, 0.0f, -1.2f}, 1.0f, Rgb(0xF0E020), 30.0f);
+  auto& sparks = s.CreateObject("Sparks");
+  ParticleSystem& ps = sparks.AddComponent<ParticleSystem>();
+  ps.SetAdditive(true);
+  ps.Particles().push_back({{0.0f, 3.4f, 0.0f}, Rgb(0xFF20FF), 0.8f});
+  renderer->AddOverlay([](UiPainter& p, glm::ivec2) {
+    p.DrawRect({10, 200, 300, 60}, Rgb(0x101418, 0.9f), 12);
+    p.DrawOutline({10, 200, 300, 60}, Rgb(0xFFC040), 3, 12);
+    TextStyle style;
+    style.size = 28;
+    style.colour = Rgb(0xFFFFFF);
+    style.verticalAlign = VerticalAlign::Middle;
+    style.align = HorizontalAlign::Centre;
+    p.DrawText("Ragbrawl Ğİış Жж", {10, 200, 300, 60}, style);
+    p.DrawFilled({330, 210, 140, 40}, Rgb(0x30D050), {BarFill::Horizontal, 0.5f}, 8);
+  });
+  PixelImage img = Shot("effects-and-text");
+
+  glm::vec4 decal = Around(img, Pixel({0.0f, 0.0f, -1.2f}), 2);
+  EXPECT_GT(decal.r, decal.b + 80) << "the yellow splat on the floor";
+  EXPECT_GT(decal.g, decal.b + 80);
+  glm::vec4 spark = Around(img, Pixel({0.0f, 3.4f, 0.0f}), 1);
+  EXPECT_GT(spark.r, spark.g + 60) << "the magenta spark in the sky";
+  EXPECT_GT(spark.b, spark.g + 60);
+
+  // Text: many bright pixels in the middle of the panel, the panel's own dark colour at its edge.
+  int bright = 0;
+  for (int y = 205; y < 255; ++y)
+    for (int x = 40; x < 280; ++x)
+      if (Luma(glm::vec4(img.At(x, y))) > 200) ++bright;
+  EXPECT_GT(bright, 300);
+  EXPECT_LT(Luma(Around(img, {22, 230}, 2)), 40.0f);
+  glm::vec4 rim = Around(img, {160, 201}, 0);
+  EXPECT_GT(rim.r, 200);  // the outline
+  EXPECT_GT(Around(img, {360, 230}, 3).g, 150);   // the filled half of the bar
+  EXPECT_GT(Around(img, {440, 230}, 3).r, 100);   // and the empty half shows the scene
+}
+
+TEST_F(Render, F12SavesAScreenshotInThePicturesFolderAndSaysWhere) {
+  Load([this](Scene& s) { BuildArena(s); });
+  fs::path pictures = fs::absolute(kShots / "pictures");
+  fs::remove_all(pictures);
+  setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
+  CapturingSink capture(engine.GetLog());
+  auto press = [](SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = key;
+    SDL_PushEvent(&e);
+  };
+  press(SDLK_F12);
+  press(SDLK_F3);
+  engine.RunFrame(1.0 / 60);
+  unsetenv("XDG_PICTURES_DIR");
+  ASSERT_TRUE(fs::exists(pictures));
+  int files = 0;
+  for (auto& entry : fs::directory_iterator(pictures)) {
+    ++files;
+    EXPECT_EQ(entry.path().extension(), ".png");
+    EXPECT_TRUE(capture.Contains("screenshot saved to " + entry.path().string()));
+  }
+  EXPECT_EQ(files, 1);
+  EXPECT_TRUE(renderer->OverlayVisible());
+  Shot("stats-overlay");
+}
+
+TEST_F(Render, FollowsTheWindowSizeAndTellsListenersWhenItChanges) {
+  Load([this](Scene& s) { BuildArena(s); });
+  glm::ivec2 told(0);
+  window->AddResizeListener([&](glm::ivec2 size) { told = size; });
+  SDL_SetWindowSize(window->Handle(), 320, 200);
+  engine.RunFrame(1.0 / 60);
+  EXPECT_EQ(told, glm::ivec2(320, 200));
+  EXPECT_EQ(window->Size(), glm::ivec2(320, 200));
+  PixelImage img = renderer->Capture(engine);
+  EXPECT_EQ(img.Width(), 320);
+  EXPECT_EQ(img.Height(), 200);
+}
+
+TEST_F(Render, TheScenarioScreenshotStepDrawsOnDemandWhenFramesAreNotDrawn) {
+  engine.Scenes().Register("Arena", [this](Scene& s) { BuildArena(s); });
+  renderer->SetDrawEveryFrame(false);
+  fs::path file = fs::absolute(kShots / "scenario-step.png");
+  fs::remove(file);
+  ScenarioRunner runner(engine);
+  RegisterScreenshotStep(runner, *renderer);
+  std::string error;
+  ASSERT_TRUE(runner.Load(nlohmann::json{{"scene", "Arena"}, {"steps", {{{"frames", 3}}, {{"screenshot", file.string()}}}}}, error))
+      << error;
+  EXPECT_FALSE(runner.Load(nlohmann::json{{"steps", {{{"screenshot", 4}}}}}, error));
+  EXPECT_NE(error.find("expected a file name"), std::string::npos) << error;
+  ASSERT_TRUE(runner.Load(nlohmann::json{{"scene", "Arena"}, {"steps", {{{"frames", 3}}, {{"screenshot", file.string()}}}}}, error));
+  EXPECT_EQ(runner.Run(), 0) << runner.FailureText();
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(renderer->Stats().frameMs, 0.0);  // no frame was drawn for the screen
+  EXPECT_GT(renderer->Stats().drawCalls, 0);  // but the capture was
+}
+
+TEST_F(Render, AFrameWithoutACameraStillDrawsTheUi) {
+  Load([](Scene&) {});
+  renderer->AddOverlay([](UiPainter& p, glm::ivec2 screen) {
+    p.DrawRect({0, 0, static_cast<float>(screen.x) / 2, static_cast<float>(screen.y)}, Rgb(0xFF8000));
+  });
+  PixelImage img = Shot("ui-only");
+  EXPECT_GT(Around(img, {50, 50}).r, 240);
+  EXPECT_LT(Luma(Around(img, {kWidth - 50, 50})), 40.0f);
+}
+
+TEST_F(Render, DrawsTheCanvasPanelsBarsTextAndSpritesAtTheWindowsSize) {
+  auto input = std::make_shared<Input>();
+  engine.AddModule<Input>(input);
+  window->AttachInput(input);
+  ASSERT_EQ(input->ScreenSize(), glm::vec2(kWidth, kHeight));  // the canvas lays out for the real window
+  PixelImage check(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      for (int k = 0; k < 4; ++k)
+        check.Bytes()[static_cast<std::size_t>((y * 8 + x) * 4 + k)] = ((x / 4 + y / 4) % 2 || k == 3) ? 255 : 0;
+  renderer->RegisterSprite("Check", check);
+  CapturingSink capture(engine.GetLog());
+  Load([this](Scene& s) {
+    BuildArena(s);
+    SceneObject& hud = CreateCanvas(s, "HUD");
+    // Canvas units: 1920x1080 scaled to 480x270, a quarter.
+    Image& panel = CreateImage(hud, "Panel", RectSpec::At({0, 1}, {40, -40}, {600, 400}), Rgb(0x202830));
+    panel.SetSprite("rounded:80");
+    Image& bar = CreateImage(hud, "HPBar", RectSpec::At({0.5f, 0}, {0, 60}, {800, 80}), Rgb(0xE02020));
+    bar.SetType(ImageType::Filled);
+    bar.SetFillAmount(0.5f);
+    TextLabel& text = CreateText(hud, "HPText", RectSpec::At({0, 1}, {40, -40}, {600, 400}), "100 Жизнь İş", 96);
+    text.SetColor(Rgb(0xFFFFFF));
+    text.Object().AddComponent<Outline>(Rgb(0x000000), glm::vec2(6, -6));
+    Image& pic = CreateImage(hud, "Icon", RectSpec::At({1, 1}, {-40, -40}, {320, 320}), Rgb(0xFFFFFF));
+    pic.SetSprite("Check");
+    Image& knob = CreateImage(hud, "Knob", RectSpec::At({1, 0}, {-60, 60}, {240, 240}), Rgb(0x40E040));
+    knob.SetSprite("circle");
+    CreateImage(hud, "Odd", RectSpec::At({0.5f, 0.5f}, {0, 0}, {4, 4}), Rgb(0x000000, 0.01f)).SetSprite("NoSuchSprite");
+    Image& loading = CreateImage(hud, "Loading", RectSpec::At({0.5f, 1}, {0, -40}, {200, 200}), Rgb(0x303030));
+    loading.Object().AddComponent<VideoPlayer>("Loading", 8, 12.0f).Play();
+  });
+  PixelImage img = Shot("hud");
+  engine.RunFrame(1.0 / 60);
+  EXPECT_EQ(capture.Count("\"NoSuchSprite\", which does not exist"), 1);
+
+  // The panel (rounded) covers the top-left; its corner stays the scene behind.
+  EXPECT_LT(Luma(Around(img, {30, 90}, 2)), 60.0f);
+  EXPECT_GT(Around(img, {11, 11}, 0).b, 150);  // sky through the rounded corner
+  // The bar's left half is red, its right half shows the floor.
+  ScreenRect bar = UiRenderer::PixelRect(*engine.CurrentScene()->Find("HPBar")->GetComponent<LayoutRect>(), window->Size());
+  EXPECT_NEAR(bar.width, 200.0f, 0.5f);
+  glm::ivec2 mid(static_cast<int>(bar.Centre().x), static_cast<int>(bar.Centre().y));
+  glm::vec4 full = Around(img, mid - glm::ivec2(50, 0), 2), empty = Around(img, mid + glm::ivec2(50, 0), 2);
+  EXPECT_GT(full.r, full.g + 100);
+  EXPECT_LT(empty.r, empty.g);
+  // Text: crisp white strokes (pixels at full brightness) and the black outline beside them.
+  int white = 0, black = 0;
+  for (int y = 10; y < 110; ++y)
+    for (int x = 10; x < 160; ++x) {
+      float l = Luma(glm::vec4(img.At(x, y)));
+      white += l > 245.0f;
+      black += l < 8.0f;
+    }
+  EXPECT_GT(white, 150);
+  EXPECT_GT(black, 100);
+  // The registered picture: a 2x2 checker in the top-right corner, dark at its top-left.
+  EXPECT_LT(Luma(Around(img, {kWidth - 10 - 60, 10 + 20}, 3)), 50.0f);
+  EXPECT_GT(Luma(Around(img, {kWidth - 10 - 20, 10 + 20}, 3)), 200.0f);
+  // The knob is round: its centre green, its bounding box's corner not.
+  EXPECT_GT(Around(img, {kWidth - 15 - 30, kHeight - 15 - 30}, 2).g, 180);
+  EXPECT_LT(Around(img, {kWidth - 15 - 58, kHeight - 15 - 58}, 1).g, 180);
+}
+
+}  // namespace
+}  // namespace rb::test
+
+// The shaders keep to what GLSL ES 3.00 accepts: a phone or browser build only swaps their header.
+#include <epoxy/gl.h>
+
+#include "engine/render/ShaderProgram.h"
+#include "engine/render/Shaders.h"
+
+namespace rb::test {
+namespace {
+
+TEST(ShaderDialects, EveryShaderCompilesAsGlslEs300) {
+  if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+  SDL_Window* w = SDL_CreateWindow("es", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_GLContext c = w ? SDL_GL_CreateContext(w) : nullptr;
+  if (!c) {
+    if (w) SDL_DestroyWindow(w);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    GTEST_SKIP() << "no OpenGL ES 3.0 context here to check the shaders against";
+  }
+  EXPECT_NE(std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))).find("OpenGL ES"), std::string::npos);
+  for (const shaders::Source& s : shaders::All()) {
+    for (int taps : {0, 1, 4, 9}) {
+      if (!s.lit && taps > 0) continue;
+      ShaderProgram p;
+      std::string error;
+      EXPECT_TRUE(p.Build(s.name, s.vertex, s.fragment, error, s.lit ? shaders::LightingDefines(taps) : std::string(),
+                          ShaderDialect::Es))
+          << error;
+    }
+  }
+  SDL_GL_DeleteContext(c);
+  SDL_DestroyWindow(w);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace
+}  // namespace rb::test

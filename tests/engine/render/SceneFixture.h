@@ -1,0 +1,25 @@
+// An engine with one scene built by the test, run at a fixed 60 frames a second.
+#pragma once
+
+#include <functional>
+
+#include "engine/app/Engine.h"
+#include "engine/core/Scene.h"
+
+namespace rb::test {
+
+struct SceneFixture {
+  Engine engine{[] {
+    EngineConfig c;
+    c.logToStderr = false;
+    return c;
+  }()};
+
+  Scene& Load(std::function<void(Scene&)> build) {
+    engine.Scenes().Register("Test", std::move(build));
+    engine.Scenes().LoadNow("Test");
+    return *engine.CurrentScene();
+  }
+};
+
+}  // namespace rb::test
