@@ -11,6 +11,7 @@
 #include "engine/app/ScenarioRunner.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/input/Input.h"
+#include "match/MatchCommands.h"
 #include "platform/PlatformServices.h"
 #include "platform/ScenarioPlatform.h"
 #include "platform/Settings.h"
@@ -67,6 +68,7 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
     return startup.exitCode;
   }
   RegisterAnimCommands(engine);
+  RegisterMatchCommands(engine);
 
   RegisterGameScenes(engine);
   std::string start = o.scene.empty() ? kMenuScene : o.scene;
