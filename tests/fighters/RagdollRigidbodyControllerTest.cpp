@@ -183,16 +183,17 @@ TEST_F(PlayerController, WithoutABodyTheFighterTurnsButNeverMoves) {
 
 struct WeaponCase {
   const char* name;
-  void (RagdollRigidbodyController::*equip)();
+  // A plain function: calling a virtual method through a member pointer trips UBSan's alignment check on GCC.
+  void (*equip)(RagdollRigidbodyController&);
   const char* variant;
   const char* trigger;
 };
 const WeaponCase kWeapons[] = {
-    {"sword", &RagdollRigidbodyController::EquipSword, "Sword", "AttackSword"},
-    {"hands", &RagdollRigidbodyController::EquipHand, "Hand", "AttackHand"},
-    {"pitchforks", &RagdollRigidbodyController::EquipPitchforks, "Pitchforks", "AttackPitchforks"},
-    {"axe", &RagdollRigidbodyController::EquipAxe, "Axe", "AttackAxe"},
-    {"mace", &RagdollRigidbodyController::EquipMace, "Mace", "AttackSword"},  // the mace swings as a sword
+    {"sword", [](RagdollRigidbodyController& r) { r.EquipSword(); }, "Sword", "AttackSword"},
+    {"hands", [](RagdollRigidbodyController& r) { r.EquipHand(); }, "Hand", "AttackHand"},
+    {"pitchforks", [](RagdollRigidbodyController& r) { r.EquipPitchforks(); }, "Pitchforks", "AttackPitchforks"},
+    {"axe", [](RagdollRigidbodyController& r) { r.EquipAxe(); }, "Axe", "AttackAxe"},
+    {"mace", [](RagdollRigidbodyController& r) { r.EquipMace(); }, "Mace", "AttackSword"},  // the mace swings as a sword
 };
 const char* const kTriggers[] = {"AttackSword", "AttackHand", "AttackPitchforks", "AttackAxe"};
 
@@ -209,7 +210,7 @@ TEST_F(PlayerController, EachWeaponFiresItsOwnVariantAndTriggerOnBothInputPaths)
       anim = c->Object().GetComponent<Animator>();
       Frame();
       c->gameStarted = true;
-      (c->*w.equip)();
+      w.equip(*c);
       if (mobile) {
         c->attackButton->OnClick().Invoke();
       } else {
@@ -514,16 +515,17 @@ TEST_F(TouchController, ABlockHeldWhenTheMatchStartsBlocksFromItsFirstFrame) {
 
 TEST_F(PlayerController, EachEquipSetsItsOwnModeClearsTheOthersAndSaysSo) {
   struct Case {
-    void (RagdollRigidbodyController::*equip)();
+    // A plain function: calling a virtual method through a member pointer trips UBSan's alignment check on GCC.
+  void (*equip)(RagdollRigidbodyController&);
     bool RagdollRigidbodyController::*flag;
     const char* line;  // none for the mace
   };
   const Case cases[] = {
-      {&RagdollRigidbodyController::EquipSword, &RagdollRigidbodyController::isSword, "Equipped Sword"},
-      {&RagdollRigidbodyController::EquipHand, &RagdollRigidbodyController::isHand, "Equipped Hand"},
-      {&RagdollRigidbodyController::EquipPitchforks, &RagdollRigidbodyController::isPitchforks, "Equipped Pitchforks"},
-      {&RagdollRigidbodyController::EquipAxe, &RagdollRigidbodyController::isAxe, "Equipped Axe"},
-      {&RagdollRigidbodyController::EquipMace, &RagdollRigidbodyController::isMace, nullptr},
+      {[](RagdollRigidbodyController& r) { r.EquipSword(); }, &RagdollRigidbodyController::isSword, "Equipped Sword"},
+      {[](RagdollRigidbodyController& r) { r.EquipHand(); }, &RagdollRigidbodyController::isHand, "Equipped Hand"},
+      {[](RagdollRigidbodyController& r) { r.EquipPitchforks(); }, &RagdollRigidbodyController::isPitchforks, "Equipped Pitchforks"},
+      {[](RagdollRigidbodyController& r) { r.EquipAxe(); }, &RagdollRigidbodyController::isAxe, "Equipped Axe"},
+      {[](RagdollRigidbodyController& r) { r.EquipMace(); }, &RagdollRigidbodyController::isMace, nullptr},
   };
   bool RagdollRigidbodyController::*const all[] = {
       &RagdollRigidbodyController::isSword, &RagdollRigidbodyController::isMace, &RagdollRigidbodyController::isHand,
@@ -532,7 +534,7 @@ TEST_F(PlayerController, EachEquipSetsItsOwnModeClearsTheOthersAndSaysSo) {
   for (auto flag : all) c->*flag = true;
   for (const Case& k : cases) {
     log.Clear();
-    (c->*k.equip)();
+    k.equip(*c);
     for (auto flag : all) EXPECT_EQ(c->*flag, flag == k.flag);
     if (k.line) {
       ASSERT_EQ(log.Lines().size(), 1u);
