@@ -65,7 +65,8 @@ class BareWorld {
     for (std::size_t f = 0; f < arena.roots.size(); ++f) {
       fighterOf[arena.roots[f]->GetComponent<PhysicsBody>()->Native()] = static_cast<int>(f);
       const RagdollRig* rig = arena.roots[f]->GetComponent<RagdollRig>();
-      for (std::size_t b = 0; b < kBoneCount; ++b) fighterOf[rig->Limb(static_cast<Bone>(b))->Native()] = static_cast<int>(f);
+      for (std::size_t b = 0; b < kBoneCount; ++b)
+        fighterOf[rig->Limb(static_cast<Bone>(b))->Native()] = static_cast<int>(f);
     }
     std::map<const btRigidBody*, btRigidBody*> copyOf;
     const btCollisionObjectArray& objects = live.getCollisionObjectArray();
@@ -146,7 +147,9 @@ class BareWorld {
       const btScalar w = 2 * glm::pi<float>() * l.frequency, k = w * w, c = 2 * 0.5f * w;
       const btScalar denom = 1 + dt * c + dt * dt * k;
       btVector3 v = (l.body->getLinearVelocity() + dt * k * (target.getOrigin() - l.body->getCenterOfMassPosition()) +
-                     dt * c * targetV) / denom - world.getGravity() * dt;
+                     dt * c * targetV) /
+                        denom -
+                    world.getGravity() * dt;
       btQuaternion dq = target.getRotation() * l.body->getOrientation().inverse();
       if (dq.getW() < 0) dq = -dq;
       btScalar angle = 2 * std::acos(std::min(btScalar(1), dq.getW()));
@@ -165,7 +168,8 @@ class BareWorld {
   struct Filter : btOverlapFilterCallback {
     BareWorld* owner = nullptr;
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-      if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+      if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+          !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
         return false;
       auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
       auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
@@ -184,9 +188,12 @@ class BareWorld {
     if (auto* c = dynamic_cast<const btCapsuleShape*>(&s)) {
       btScalar r = c->getRadius(), h = 2 * c->getHalfHeight();
       switch (c->getUpAxis()) {
-        case 0: return new btCapsuleShapeX(r, h);
-        case 2: return new btCapsuleShapeZ(r, h);
-        default: return new btCapsuleShape(r, h);
+        case 0:
+          return new btCapsuleShapeX(r, h);
+        case 2:
+          return new btCapsuleShapeZ(r, h);
+        default:
+          return new btCapsuleShape(r, h);
       }
     }
     if (auto* b = dynamic_cast<const btBoxShape*>(&s)) return new btBoxShape(b->getHalfExtentsWithMargin());

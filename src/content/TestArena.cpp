@@ -55,7 +55,10 @@ TemplateRef TestArena::Fighter(const TestFighterOptions& options) {
       SceneObject& sword = root.GetScene().CreateObject("Sword", skeleton.BoneObject(Bone::HandR));
       sword.SetLayer(Layers::kWeapon);
       // Held in the fist, pointing forward.
-      sword.AddComponent<Collider>().SetBox({0.03f, 0.08f, 0.9f}, {0, -0.06f, 0.5f}).SetContinuous(true).SetEnabled(false);
+      sword.AddComponent<Collider>()
+          .SetBox({0.03f, 0.08f, 0.9f}, {0, -0.06f, 0.5f})
+          .SetContinuous(true)
+          .SetEnabled(false);
     }
     auto& rig = root.AddComponent<RagdollRig>();
     rig.pinWeight = options.pinWeight;

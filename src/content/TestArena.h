@@ -14,15 +14,15 @@ class SceneObject;
 
 struct TestFighterOptions {
   std::string name = "Fighter";
-  bool player = false;      // tag "Player" on layer Player, else "Ai" on layer Ai
+  bool player = false;  // tag "Player" on layer Player, else "Ai" on layer Ai
   float pinWeight = 0.85f;
   bool rigEnabled = true;
-  bool sword = true;        // a blade collider in the right hand, off like a weapon outside its window
+  bool sword = true;  // a blade collider in the right hand, off like a weapon outside its window
 };
 
 struct TestArenaOptions {
   int fighters = 2;
-  float spacing = 2.0f;     // between neighbours in the grid
+  float spacing = 2.0f;  // between neighbours in the grid
   float pinWeight = 0.85f;
   bool swords = true;
   bool firstIsPlayer = false;

@@ -58,7 +58,8 @@ void BloodDecals::OnCreate() {
 
   // Where the blood lands: the ground below the hit.
   RaycastHit hit;
-  if (Physics::Raycast(GetScene(), origin, {0, -1, 0}, maxDropHeight, hit, Layers::Bit(Layers::kGround) | Layers::Bit(Layers::kDefault))) {
+  if (Physics::Raycast(GetScene(), origin, {0, -1, 0}, maxDropHeight, hit,
+                       Layers::Bit(Layers::kGround) | Layers::Bit(Layers::kDefault))) {
     hasGround = true;
     groundY = hit.point.y;
     decal.normal = hit.normal;

@@ -38,7 +38,7 @@ class BloodDecals : public Behaviour {
   int particleCount = 18;
   float minSpeed = 1.5f;  // metres per second along the spray
   float maxSpeed = 4.0f;
-  float spread = 0.6f;    // radians off the forward axis
+  float spread = 0.6f;  // radians off the forward axis
   float minLifetime = 0.35f;
   float maxLifetime = 0.8f;
   float particleSize = 0.03f;

@@ -34,6 +34,9 @@ constexpr glm::vec2 kLimpDamping{0.3f, 0.9f};
 // A limp body lying still goes to sleep below these speeds: joints and contacts keep a fallen body
 // creeping by centimetres a second for long after it has come down.
 constexpr glm::vec2 kLimpSleep{0.5f, 2.0f};
+// Down and all but still (every limb slower than this, m/s and rad/s) for kSettleTime: it lies still.
+constexpr glm::vec2 kSettleSpeed{0.15f, 1.0f};
+constexpr float kSettleTime = 0.3f;
 // Limbs resist turning more than their shapes alone would: small parts stop jittering in their joints.
 constexpr float kInertiaScale = 3.0f;
 
@@ -49,7 +52,7 @@ struct JointSpec {
 // Bullet's cone-twist lets a limb spin for ever. Hands and feet are light and short: on a cone-twist
 // they buzz at their limits for seconds once the body lies still, so wrists and ankles are hinges.
 constexpr JointSpec kJoints[kBoneCount] = {
-    {JointType::ConeTwist, {0, 1, 0}, {0, 0, 1}, 0, 0, 0, 0, 0},            // Pelvis (none)
+    {JointType::ConeTwist, {0, 1, 0}, {0, 0, 1}, 0, 0, 0, 0, 0},             // Pelvis (none)
     {JointType::ConeTwist, {0, 1, 0}, {0, 0, 1}, 0.35f, 0.25f, 0.3f, 0, 0},  // Spine
     {JointType::ConeTwist, {0, 1, 0}, {0, 0, 1}, 0.35f, 0.25f, 0.3f, 0, 0},  // Chest
     {JointType::ConeTwist, {0, 1, 0}, {0, 0, 1}, 0.45f, 0.4f, 0.4f, 0, 0},   // Neck
@@ -62,10 +65,10 @@ constexpr JointSpec kJoints[kBoneCount] = {
     {JointType::Hinge, {1, 0, 0}, {0, -1, 0}, 0, 0, 0, -0.9f, 0.9f},         // Hand.R
     {JointType::ConeTwist, {0, -1, 0}, {0, 0, 1}, 1.1f, 0.55f, 0.3f, 0, 0},  // Thigh.L
     {JointType::Hinge, {1, 0, 0}, {0, -1, 0}, 0, 0, 0, -0.05f, 2.3f},        // Shin.L: flexes backward
-    {JointType::Hinge, {1, 0, 0}, {0, 0, 1}, 0, 0, 0, -0.5f, 0.8f},         // Foot.L: toes up and down
+    {JointType::Hinge, {1, 0, 0}, {0, 0, 1}, 0, 0, 0, -0.5f, 0.8f},          // Foot.L: toes up and down
     {JointType::ConeTwist, {0, -1, 0}, {0, 0, 1}, 1.1f, 0.55f, 0.3f, 0, 0},  // Thigh.R
     {JointType::Hinge, {1, 0, 0}, {0, -1, 0}, 0, 0, 0, -0.05f, 2.3f},        // Shin.R
-    {JointType::Hinge, {1, 0, 0}, {0, 0, 1}, 0, 0, 0, -0.5f, 0.8f},         // Foot.R
+    {JointType::Hinge, {1, 0, 0}, {0, 0, 1}, 0, 0, 0, -0.5f, 0.8f},          // Foot.R
 };
 
 Axis AxisOf(const glm::vec3& v) {
@@ -90,7 +93,8 @@ glm::vec3 AngularVelocityBetween(const glm::quat& from, const glm::quat& to, flo
 bool RagdollRig::Build() {
   if (built || failed) return built;
   SceneObject& root = Object();
-  const Skeleton* skeleton = root.GetComponent<Skeleton>();
+  Skeleton* skeleton = root.GetComponent<Skeleton>();
+  if (skeleton) skeleton->Build();  // idempotent; the rig may have been added before the skeleton
   float scale = skeleton ? skeleton->Scale() : 1.0f;
   for (std::size_t i = 0; i < kBoneCount; ++i) {
     const BoneInfo& info = kBones[i];
@@ -274,8 +278,27 @@ SceneObject* RagdollRig::BoneObject(Bone bone) const {
 
 // ---- every step: drive -----------------------------------------------------------------------------
 
+bool RagdollRig::Settle() {
+  PhysicsBody* pelvis = limbs[0].body.Get();
+  if (!pelvis) return false;
+  if (pelvis->IsSleeping()) return true;
+  bool still = true;
+  for (const LimbState& limb : limbs)
+    if (const PhysicsBody* b = limb.body.Get())
+      still =
+          still && glm::length(b->Velocity()) < kSettleSpeed.x && glm::length(b->AngularVelocity()) < kSettleSpeed.y;
+  stillFor = still ? stillFor + static_cast<float>(Time::kFixedDelta) : 0.0f;
+  if (stillFor < kSettleTime) return false;
+  for (LimbState& limb : limbs)
+    if (PhysicsBody* b = limb.body.Get()) b->Sleep();
+  stillFor = 0.0f;
+  return true;
+}
+
 void RagdollRig::OnPhysicsStep() {
   if (!built) return;
+  // A body that has come down rests: no muscles, no creeping, no cost, until something knocks it.
+  if (mode != RagdollMode::Animated && Settle()) return;
   const float dt = static_cast<float>(Time::kFixedDelta);
   const Transform& rt = GetTransform();
   glm::vec3 rootPos = rt.Position();

@@ -35,11 +35,11 @@ class RagdollRig : public Behaviour {
 
  public:
   // --- configured in the template ---
-  float pinWeight = 0.85f;           // 0..1: how hard living limbs follow the animation
+  float pinWeight = 0.85f;            // 0..1: how hard living limbs follow the animation
   float fallingMuscleWeight = 0.15f;  // 0..1: the muscles' strength in falling mode
-  float totalMass = 70.0f;           // kilograms, shared out by the skeleton's mass shares
+  float totalMass = 70.0f;            // kilograms, shared out by the skeleton's mass shares
   double disableAnimatorDelay = 2.5;  // seconds after the switch to sleep mode
-  Ref<Animator> animator;            // the driven state machine; the one on this object when left empty
+  Ref<Animator> animator;             // the driven state machine; the one on this object when left empty
 
   RagdollMode Mode() const { return mode; }
   // Every limb fully physical, muscles off: the body drops limp. Also resets the override blends and
@@ -94,6 +94,7 @@ class RagdollRig : public Behaviour {
   void SetLimbsPhysical(bool physical);
   void SeedVelocities();
   void GoLimp();
+  bool Settle();  // true while the limp body lies asleep
   Sequence DisableAnimatorLater(double seconds);
 
   std::array<LimbState, kBoneCount> limbs;
@@ -103,6 +104,7 @@ class RagdollRig : public Behaviour {
   bool built = false;
   bool failed = false;
   int disableSequence = 0;
+  float stillFor = 0.0f;  // seconds the limp body has been all but still
 };
 
 }  // namespace rb

@@ -30,11 +30,11 @@ class Joint : public Behaviour {
   Ref<PhysicsBody> connectedBody;
   glm::vec3 anchor{0.0f};     // in this object's local frame
   glm::vec3 axis{0, 1, 0};    // twist axis (cone) or turning axis (hinge), this object's local frame
-  glm::vec3 normal{0, 0, 1};  // a direction across `axis`: swingSpan1 swings toward it
+  glm::vec3 normal{0, 0, 1};  // across `axis`: the cone swings toward it by swingSpan1; the hinge measures from it
   float swingSpan1 = 0.5f;    // radians
   float swingSpan2 = 0.5f;
-  float twistSpan = 0.3f;     // below about 0.3 a limb can spin for ever
-  float lowerLimit = -1.0f;   // hinge, radians
+  float twistSpan = 0.3f;    // below about 0.3 a limb can spin for ever
+  float lowerLimit = -1.0f;  // hinge, radians
   float upperLimit = 1.0f;
 
   void Rebuild();

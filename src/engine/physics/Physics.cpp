@@ -17,7 +17,9 @@ void Physics::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
   a.GetScene().System<PhysicsWorld>().IgnoreCollision(a, b, ignore);
 }
 
-void Physics::IgnoreCollisionWithin(SceneObject& root) { root.GetScene().System<PhysicsWorld>().IgnoreCollisionWithin(root); }
+void Physics::IgnoreCollisionWithin(SceneObject& root) {
+  root.GetScene().System<PhysicsWorld>().IgnoreCollisionWithin(root);
+}
 
 bool Physics::Raycast(Scene& scene, const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                       RaycastHit& hit, std::uint32_t layerMask) {

@@ -161,6 +161,14 @@ bool PhysicsBody::IsSleeping() const {
   return record && record->inWorld && record->rb->getActivationState() == ISLAND_SLEEPING;
 }
 
+void PhysicsBody::Sleep() {
+  if (kinematic || !allowSleep || !record || !record->inWorld) return;
+  btRigidBody& rb = *record->rb;
+  rb.setLinearVelocity(btVector3(0, 0, 0));
+  rb.setAngularVelocity(btVector3(0, 0, 0));
+  rb.forceActivationState(ISLAND_SLEEPING);
+}
+
 void PhysicsBody::WakeUp() {
   if (record && record->inWorld) record->rb->activate(true);
 }
@@ -223,7 +231,8 @@ glm::vec3 PhysicsBody::WorldCenterOfMass() const {
 glm::vec3 PhysicsBody::InterpolatedPosition() const {
   if (!record || !record->inWorld) return Position();
   float a = world->Internal().InterpolationAlpha();
-  btTransform pose(record->prev.getRotation().slerp(record->cur.getRotation(), a), record->prev.getOrigin().lerp(record->cur.getOrigin(), a));
+  btTransform pose(record->prev.getRotation().slerp(record->cur.getRotation(), a),
+                   record->prev.getOrigin().lerp(record->cur.getOrigin(), a));
   return ToGlm(BodyToObject(*record, pose).getOrigin());
 }
 

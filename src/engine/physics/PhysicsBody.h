@@ -61,6 +61,8 @@ class PhysicsBody : public Behaviour {
   void SetSleepThresholds(float linear, float angular);
   bool IsSleeping() const;
   void WakeUp();
+  // Stops it and puts it to sleep now (a body that allows sleep); whatever touches it wakes it again.
+  void Sleep();
 
   // Bullet's swept-sphere motion clamping: a fast body stops at the first thing in its path instead of
   // sinking into it for a step. (A collider's SetContinuous is the reporting side, for thin blades.)
@@ -120,13 +122,13 @@ class PhysicsBody : public Behaviour {
   float angularDamping = 0.05f;
   bool allowSleep = true;
   bool continuousMotion = false;
-  float sleepLinear = 0.8f;   // Bullet's defaults
+  float sleepLinear = 0.8f;  // Bullet's defaults
   float sleepAngular = 1.0f;
   BodySync sync = BodySync::Auto;
   bool interpolate = false;
-  glm::vec3 pendingVelocity{0.0f};         // set before the body is simulated
+  glm::vec3 pendingVelocity{0.0f};  // set before the body is simulated
   glm::vec3 pendingAngularVelocity{0.0f};
-  Ref<const Collider> massFrom;            // SetMassPropertiesFrom
+  Ref<const Collider> massFrom;  // SetMassPropertiesFrom
   float inertiaScale = 1.0f;
   PhysicsWorld* world = nullptr;
   BodyRecord* record = nullptr;

@@ -71,11 +71,11 @@ struct ColliderRecord : NativeOwner {
   std::uint32_t id = 0;
   std::unique_ptr<btConvexShape> shape;
   ShapeInfo info;
-  BodyRecord* body = nullptr;                        // the body it belongs to, when it has one
-  std::unique_ptr<btCollisionObject> staticObject;  // when it has none
-  btTransform local = btTransform::getIdentity();      // in its body's object frame
-  btTransform childLocal = btTransform::getIdentity(); // in its body's centre-of-mass frame
-  glm::vec3 placedPosition{0.0f};  // static: the object's pose when placed
+  BodyRecord* body = nullptr;                           // the body it belongs to, when it has one
+  std::unique_ptr<btCollisionObject> staticObject;      // when it has none
+  btTransform local = btTransform::getIdentity();       // in its body's object frame
+  btTransform childLocal = btTransform::getIdentity();  // in its body's centre-of-mass frame
+  glm::vec3 placedPosition{0.0f};                       // static: the object's pose when placed
   glm::quat placedRotation{1, 0, 0, 0};
   btTransform sweepFrom = btTransform::getIdentity();
   float thickness = 0.0f;  // smallest extent, for the swept test
@@ -118,12 +118,12 @@ struct BodyRecord : NativeOwner {
   bool inWorld = false;
   bool simulated = false;  // has been in the world: its own pose is the truth
   bool needsRebuild = true;
-  bool resetPose = true;   // take the object's pose (and zero velocity) when entering the world
+  bool resetPose = true;  // take the object's pose (and zero velocity) when entering the world
   bool hasContinuous = false;
   bool fullyFrozen = false;
   btTransform prev = btTransform::getIdentity();  // pose before the latest step
   btTransform cur = btTransform::getIdentity();   // after it
-  glm::vec3 writtenPosition{0.0f};  // what the world last put on the object
+  glm::vec3 writtenPosition{0.0f};                // what the world last put on the object
   glm::quat writtenRotation{1, 0, 0, 0};
   bool written = false;
   bool hasKinematicTarget = false;
@@ -148,7 +148,8 @@ class SolverWorld : public btDiscreteDynamicsWorld {
 // skip it: three extra collision tests a step each, for points they never need.
 struct ConvexPairCreateFunc : btCollisionAlgorithmCreateFunc {
   btGjkEpaPenetrationDepthSolver depth;
-  btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
+  btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                 const btCollisionObjectWrapper* a,
                                                  const btCollisionObjectWrapper* b) override;
 };
 
@@ -205,8 +206,8 @@ struct PhysicsWorld::Impl {
     ColliderRecord* first;
     ColliderRecord* second;
   };
-  std::vector<Touch> touches;       // scratch, this step
-  std::vector<PairState> pairs;     // touching pairs, by key
+  std::vector<Touch> touches;        // scratch, this step
+  std::vector<PairState> pairs;      // touching pairs, by key
   std::vector<PairState> nextPairs;  // scratch
   struct Begin {
     std::size_t from, to;  // range in touches

@@ -96,10 +96,10 @@ class IslandSolver : public btSimulationIslandManager::IslandCallback {
       return;
     }
     btTypedConstraint** end = sorted + count;
-    btTypedConstraint** first = std::lower_bound(sorted, end, islandId,
-                                                 [](const btTypedConstraint* c, int id) { return IslandOf(c) < id; });
-    btTypedConstraint** last = std::upper_bound(first, end, islandId,
-                                                [](int id, const btTypedConstraint* c) { return id < IslandOf(c); });
+    btTypedConstraint** first =
+        std::lower_bound(sorted, end, islandId, [](const btTypedConstraint* c, int id) { return IslandOf(c) < id; });
+    btTypedConstraint** last =
+        std::upper_bound(first, end, islandId, [](int id, const btTypedConstraint* c) { return id < IslandOf(c); });
     int joints = static_cast<int>(last - first);
     if (info.m_minimumSolverBatchSize <= 1) {
       solver.solveGroup(bodies, numBodies, manifolds, numManifolds, joints ? first : nullptr, joints, info, draw,
@@ -163,13 +163,15 @@ class TurningPairAlgorithm : public btActivatingCollisionAlgorithm {
   ~TurningPairAlgorithm() override {
     if (manifold) m_dispatcher->releaseManifold(manifold);
   }
-  void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo& info,
-                        btManifoldResult* out) override {
+  void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                        const btDispatcherInfo& info, btManifoldResult* out) override {
     out->setPersistentManifold(manifold);
     if (manifold->getNumContacts() == 0) plain.processCollision(a, b, info, out);
     int n = manifold->getNumContacts();
-    if (n > 0 && n < kEnoughPoints) perturbing.processCollision(a, b, info, out);
-    else if (n >= kEnoughPoints) plain.processCollision(a, b, info, out);
+    if (n > 0 && n < kEnoughPoints)
+      perturbing.processCollision(a, b, info, out);
+    else if (n >= kEnoughPoints)
+      plain.processCollision(a, b, info, out);
     out->refreshContactPoints();  // the inner algorithms leave that to the manifold's owner
   }
   btScalar calculateTimeOfImpact(btCollisionObject* a, btCollisionObject* b, const btDispatcherInfo& info,
@@ -212,8 +214,7 @@ btTransform BodyToObject(const BodyRecord& b, const btTransform& bodyPose) { ret
 
 // ---- the world -------------------------------------------------------------------------------------
 
-PhysicsWorld::Impl::Impl(Scene& s)
-    : scene(s), dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
+PhysicsWorld::Impl::Impl(Scene& s) : scene(s), dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
   InstallChildFilter();
   const int convex[] = {SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE};
   for (int x : convex)
@@ -244,7 +245,8 @@ PhysicsWorld::Impl::~Impl() {
 }
 
 bool PhysicsWorld::Impl::OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
-  if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+  if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+      !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
     return false;
   return impl->ObjectsMayCollide(*static_cast<const btCollisionObject*>(p0->m_clientObject),
                                  *static_cast<const btCollisionObject*>(p1->m_clientObject));
@@ -496,7 +498,8 @@ void PhysicsWorld::Impl::Resolve(ColliderRecord& c) {
   c.info.layer = obj.Layer();
   c.info.group = GroupOf(obj);
   const Transform& t = obj.GetTransform();
-  btTransform colliderWorld = ObjectPose(t) * btTransform(btQuaternion::getIdentity(), ToBt(comp.Center() * t.LossyScale()));
+  btTransform colliderWorld =
+      ObjectPose(t) * btTransform(btQuaternion::getIdentity(), ToBt(comp.Center() * t.LossyScale()));
   if (PhysicsBody* owner = obj.GetComponentInParent<PhysicsBody>()) {
     BodyRecord& b = EnsureBody(*owner);
     c.body = &b;
@@ -530,8 +533,8 @@ void PhysicsWorld::Impl::Rebuild(BodyRecord& b) {
   PhysicsBody& comp = *b.component;
   btRigidBody& rb = *b.rb;
   // The object frame's pose now, to keep it while the centre of mass moves.
-  btTransform objectPose = b.simulated && !b.resetPose ? BodyToObject(b, rb.getWorldTransform())
-                                                      : ObjectPose(comp.Object().GetTransform());
+  btTransform objectPose =
+      b.simulated && !b.resetPose ? BodyToObject(b, rb.getWorldTransform()) : ObjectPose(comp.Object().GetTransform());
   if (b.inWorld) RemoveFromWorld(b);
   b.needsRebuild = false;
 
@@ -543,7 +546,8 @@ void PhysicsWorld::Impl::Rebuild(BodyRecord& b) {
     ColliderRecord& r = *source->record;
     if (r.shapeDirty || !r.shape) MakeShape(r);
     const Transform& ct = r.component->Object().GetTransform();
-    btTransform world = ObjectPose(ct) * btTransform(btQuaternion::getIdentity(), ToBt(r.component->Center() * ct.LossyScale()));
+    btTransform world =
+        ObjectPose(ct) * btTransform(btQuaternion::getIdentity(), ToBt(r.component->Center() * ct.LossyScale()));
     com = ObjectPose(comp.Object().GetTransform()).inverse() * world;
     r.shape->calculateLocalInertia(mass, inertia);
     inertia *= comp.inertiaScale;
@@ -621,7 +625,8 @@ void PhysicsWorld::Impl::ApplySettings(BodyRecord& b) {
                          ~btCollisionObject::CF_STATIC_OBJECT);
     rb.forceActivationState(DISABLE_DEACTIVATION);
   } else {
-    rb.setCollisionFlags(rb.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
+    rb.setCollisionFlags(rb.getCollisionFlags() &
+                         ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
     rb.setMassProps(std::max(comp.mass, 1e-4f), b.inertia);
     rb.updateInertiaTensor();
     if (!comp.allowSleep)
@@ -679,8 +684,10 @@ void PhysicsWorld::Impl::AddToWorld(BodyRecord& b) {
   world.addRigidBody(&rb, static_cast<int>(b.layers), static_cast<int>(b.mask));
   // Adding takes the world's gravity; a body that opted out keeps none.
   if (!comp.useGravity) rb.setGravity(btVector3(0, 0, 0));
-  if (!b.dynamic) rb.forceActivationState(DISABLE_DEACTIVATION);
-  else rb.activate(true);
+  if (!b.dynamic)
+    rb.forceActivationState(DISABLE_DEACTIVATION);
+  else
+    rb.activate(true);
   b.inWorld = true;
   b.simulated = true;
   b.prev = b.cur = rb.getWorldTransform();
@@ -760,8 +767,8 @@ void PhysicsWorld::Impl::BuildJoint(JointRecord& j) {
     c->setLimit(comp.swingSpan1, comp.swingSpan2, std::max(comp.twistSpan, 0.0f));
     j.constraint = std::move(c);
   } else {
-    std::unique_ptr<btHingeConstraint> c = b ? std::make_unique<btHingeConstraint>(*a.rb, *b->rb, fa, fb)
-                                             : std::make_unique<btHingeConstraint>(*a.rb, fa);
+    std::unique_ptr<btHingeConstraint> c =
+        b ? std::make_unique<btHingeConstraint>(*a.rb, *b->rb, fa, fb) : std::make_unique<btHingeConstraint>(*a.rb, fa);
     c->setLimit(comp.lowerLimit, comp.upperLimit);
     j.constraint = std::move(c);
   }
@@ -779,7 +786,8 @@ void PhysicsWorld::Impl::RebuildOrder() {
     b->depth = depth;
     order.push_back(b.get());
   }
-  std::stable_sort(order.begin(), order.end(), [](const BodyRecord* x, const BodyRecord* y) { return x->depth < y->depth; });
+  std::stable_sort(order.begin(), order.end(),
+                   [](const BodyRecord* x, const BodyRecord* y) { return x->depth < y->depth; });
 }
 
 void PhysicsWorld::Impl::DropPairs(const ColliderRecord& c) {
@@ -846,12 +854,22 @@ void PhysicsWorld::Impl::PreStep() {
     btRigidBody& rb = *b->rb;
     PhysicsBody& comp = *b->component;
     if (!b->dynamic) {
-      // Bullet derives a kinematic body's velocity from how far it was moved.
+      // Bullet derives a kinematic body's velocity from how far it was moved, and pushes with it. A jump
+      // of more than kTeleportDistance in one step is a placement, not a shove: it moves at no speed.
+      bool moved = false;
+      btTransform pose;
       if (comp.sync == BodySync::Auto) {
-        rb.setWorldTransform(ObjectPose(comp.Object().GetTransform()) * b->com);
+        pose = ObjectPose(comp.Object().GetTransform()) * b->com;
+        moved = true;
       } else if (b->hasKinematicTarget) {
-        rb.setWorldTransform(b->kinematicTarget * b->com);
+        pose = b->kinematicTarget * b->com;
         b->hasKinematicTarget = false;
+        moved = true;
+      }
+      if (moved) {
+        rb.setWorldTransform(pose);
+        if ((pose.getOrigin() - rb.getInterpolationWorldTransform().getOrigin()).length() > kTeleportDistance)
+          rb.setInterpolationWorldTransform(pose);
       }
     } else if (comp.sync == BodySync::Auto && b->written) {
       const Transform& t = comp.Object().GetTransform();
@@ -874,8 +892,8 @@ void PhysicsWorld::Impl::PreStep() {
     if (SamePose(p, r, c->placedPosition, c->placedRotation)) continue;
     c->placedPosition = p;
     c->placedRotation = r;
-    c->staticObject->setWorldTransform(ToBt(p, r) * btTransform(btQuaternion::getIdentity(),
-                                                               ToBt(c->component->Center() * t.LossyScale())));
+    c->staticObject->setWorldTransform(
+        ToBt(p, r) * btTransform(btQuaternion::getIdentity(), ToBt(c->component->Center() * t.LossyScale())));
     world.updateSingleAabb(c->staticObject.get());
   }
   for (ColliderRecord* c : continuous) c->sweepFrom = ChildWorld(*c);
@@ -1148,7 +1166,7 @@ std::int64_t PhysicsWorld::StepCount() const { return impl->steps; }
 
 void PhysicsWorld::PhysicsStep(double dt) { impl->Step(dt); }
 
-void PhysicsWorld::AfterFrame() { impl->Interpolate(); }
+void PhysicsWorld::AnimationUpdate(double) { impl->Interpolate(); }
 
 btDiscreteDynamicsWorld& PhysicsWorld::Native() {
   impl->Flush();
@@ -1161,8 +1179,9 @@ std::size_t PhysicsWorld::BodyCount() const {
 }
 
 std::size_t PhysicsWorld::ColliderCount() const {
-  return static_cast<std::size_t>(std::count_if(impl->colliders.begin(), impl->colliders.end(),
-                                                [this](const std::unique_ptr<ColliderRecord>& c) { return impl->TakesPart(*c); }));
+  return static_cast<std::size_t>(
+      std::count_if(impl->colliders.begin(), impl->colliders.end(),
+                    [this](const std::unique_ptr<ColliderRecord>& c) { return impl->TakesPart(*c); }));
 }
 
 void PhysicsWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
@@ -1211,7 +1230,8 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     m_closestHitFraction = r.m_hitFraction;
     m_collisionObject = r.m_collisionObject;
     hit = c;
-    normal = normalInWorldSpace ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     return r.m_hitFraction;
   }
 };
@@ -1232,7 +1252,8 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     m_closestHitFraction = r.m_hitFraction;
     hit = c;
     point = r.m_hitPointLocal;
-    normal = normalInWorldSpace ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     return r.m_hitFraction;
   }
 };

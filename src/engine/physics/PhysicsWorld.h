@@ -32,6 +32,8 @@ class PhysicsWorld : public SceneSystem {
   static constexpr float kSeparationDistance = 0.02f;
   // A manifold point counts as touching from this distance in (metres; negative is overlap).
   static constexpr float kTouchDistance = 0.005f;
+  // A kinematic body moved farther than this in one step was placed there, not swept there.
+  static constexpr float kTeleportDistance = 1.0f;
   // Contact points of one report closer than this are reported once.
   static constexpr float kSamePoint = 0.02f;
 
@@ -53,8 +55,8 @@ class PhysicsWorld : public SceneSystem {
   bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit& hit,
                std::uint32_t layerMask = Layers::kAll);
   // A sphere of `radius` swept from `origin` along `direction`; the nearest collider it meets.
-  bool SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
-                  RaycastHit& hit, std::uint32_t layerMask = Layers::kAll);
+  bool SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance, RaycastHit& hit,
+                  std::uint32_t layerMask = Layers::kAll);
   // Colliders overlapping the shape, in the order they were created.
   std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius, std::uint32_t layerMask = Layers::kAll);
   std::vector<Collider*> OverlapCapsule(const glm::vec3& a, const glm::vec3& b, float radius,
@@ -68,7 +70,9 @@ class PhysicsWorld : public SceneSystem {
 
   // --- the frame hooks ---
   void PhysicsStep(double dt) override;
-  void AfterFrame() override;  // interpolated poses for the bodies that ask for them
+  // Interpolated poses for the bodies that ask for them, before the animation and the behaviours'
+  // OnAfterFrame (ragdoll rigs, cameras) read them.
+  void AnimationUpdate(double dt) override;
 
   // --- engine side ---
   struct Impl;

@@ -36,6 +36,18 @@ TEST_F(Bodies, AKinematicBodyIgnoresVelocityAndFollowsItsObject) {
   EXPECT_GT(ball.GetTransform().Position().x, 1.1f);
 }
 
+TEST_F(Bodies, AKinematicBodyPlacedFarAwayArrivesWithoutAShove) {
+  Floor();
+  SceneObject& paddle = Box("Paddle", {0, 0.5f, 0}, {0.2f, 1, 1});
+  Body(paddle).SetKinematic(true);
+  SceneObject& ball = Ball("Ball", {5.3f, 0.25f, 0});
+  Steps(3);
+  paddle.GetTransform().SetPosition({5, 0.5f, 0});  // right onto the ball
+  Steps(1);
+  EXPECT_LT(glm::length(Body(paddle).Velocity()), 1e-3f);
+  EXPECT_LT(glm::length(Body(ball).Velocity()), 5.0f);  // pushed out, not launched at 250 m/s
+}
+
 TEST_F(Bodies, FrozenRotationStaysFrozenUnderHits) {
   Floor();
   SceneObject& post = Box("Post", {0, 1.0f, 0}, {0.6f, 2.0f, 0.6f}, 5.0f);
@@ -168,6 +180,22 @@ TEST_F(Bodies, SwitchingToKinematicStopsPhysicsMovingIt) {
   Body(crate).SetKinematic(false);
   Simulate(1.5);
   EXPECT_NEAR(crate.GetTransform().Position().y, 0.5f, 0.02f);
+}
+
+TEST_F(Bodies, ABodyPutToSleepStaysPutUntilSomethingStrikesIt) {
+  Floor();
+  SceneObject& crate = Box("Crate", {0, 0.5f, 0}, {1, 1, 1}, 5.0f);
+  Simulate(0.2);
+  Body(crate).Sleep();
+  EXPECT_TRUE(Body(crate).IsSleeping());
+  Simulate(0.5);
+  EXPECT_TRUE(Body(crate).IsSleeping());
+  SceneObject& ball = Ball("Ball", {-2, 0.7f, 0}, 0.2f, 20.0f);
+  Steps(1);
+  Body(ball).SetVelocity({10, 0, 0});
+  Simulate(0.5);
+  EXPECT_FALSE(Body(crate).IsSleeping());
+  EXPECT_GT(crate.GetTransform().Position().x, 0.1f);
 }
 
 TEST_F(Bodies, ADriveHoldsABodyAtItsTargetAgainstGravity) {

@@ -22,8 +22,8 @@ class ContactRecorder : public Behaviour {
   RB_BEHAVIOUR(ContactRecorder)
  public:
   struct Seen {
-    std::string collider;  // this side's collider object
-    std::string other;     // the other collider's object
+    std::string collider;   // this side's collider object
+    std::string other;      // the other collider's object
     std::string otherBody;  // the object of the other's body, "" when static
     std::vector<ContactPoint> points;
     bool swept;

@@ -39,7 +39,7 @@ TEST_F(Queries, ARayHitsTheNearestColliderOnTheLayersAskedFor) {
   EXPECT_EQ(hit.collider->Object().Name(), "Wall");
   EXPECT_EQ(hit.body, nullptr);
   EXPECT_NEAR(hit.distance, 4.9f, 1e-3f);
-  EXPECT_FALSE(Physics::Raycast(*scene, {0, 1, 0}, {0, 0, 1}, 1.0f, hit));  // too short
+  EXPECT_FALSE(Physics::Raycast(*scene, {0, 1, 0}, {0, 0, 1}, 1.0f, hit));   // too short
   EXPECT_FALSE(Physics::Raycast(*scene, {0, 1, 0}, {0, 0, 0}, 10.0f, hit));  // no direction
 }
 
@@ -49,7 +49,8 @@ TEST_F(Queries, ARayTellsTheChildrenOfACompoundApart) {
   EXPECT_EQ(hit.collider->Object().Name(), "Sword");
   EXPECT_EQ(hit.body->Object().Name(), "Fighter");
   // Asking for the capsule's layer only, the ray passes the sword and reaches the floor.
-  ASSERT_TRUE(Physics::Raycast(*scene, {1.0f, 3, 2}, {0, -1, 0}, 5.0f, hit, Layers::Bit(Layers::kAi) | Layers::Bit(Layers::kGround)));
+  ASSERT_TRUE(Physics::Raycast(*scene, {1.0f, 3, 2}, {0, -1, 0}, 5.0f, hit,
+                               Layers::Bit(Layers::kAi) | Layers::Bit(Layers::kGround)));
   EXPECT_EQ(hit.collider->Object().Name(), "Floor");
 }
 
