@@ -1,22 +1,69 @@
 #include "content/GameApp.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 #include "content/GameScenes.h"
 #include "engine/anim/AnimCommands.h"
 #include "engine/app/AssetPaths.h"
+#include "engine/app/Window.h"
 #include "engine/app/Engine.h"
 #include "engine/app/ScenarioInputSteps.h"
 #include "engine/app/ScenarioRunner.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/input/Input.h"
+#include "engine/render/QualitySettings.h"
+#include "engine/render/Renderer.h"
 #include "match/MatchCommands.h"
 #include "platform/PlatformServices.h"
 #include "platform/ScenarioPlatform.h"
 #include "platform/Settings.h"
 
 namespace rb {
+
+namespace {
+
+// A window with its renderer; hidden ones (screenshots, scenario pictures) draw only when captured.
+std::shared_ptr<Renderer> OpenDisplay(Engine& engine, const LaunchOptions& o, bool visible, std::string& error) {
+  WindowConfig wc;
+  wc.width = o.width;
+  wc.height = o.height;
+  wc.fullscreen = o.fullscreen.value_or(false);
+  wc.hidden = !visible;
+  auto window = Window::Open(wc, engine.GetLog(), error);
+  if (!window) return nullptr;
+  engine.AddModule(window, true);
+  if (auto input = engine.GetServices().Shared<Input>()) window->AttachInput(input);
+  auto quality = engine.GetServices().Shared<QualitySettings>();
+  auto renderer = Renderer::Create(engine, window, quality, error);
+  if (!renderer) return nullptr;
+  renderer->SetDrawEveryFrame(visible);
+  engine.AddModule(renderer);
+  return renderer;
+}
+
+// The scenario's `screenshot` step: a hidden display opens on first use, so other runs stay headless.
+void RegisterScreenshotStep(ScenarioRunner& runner, const LaunchOptions& o, std::shared_ptr<Renderer>& renderer) {
+  runner.RegisterStep(
+      "screenshot",
+      {[](const nlohmann::json& s) {
+         return s["screenshot"].is_string() && !s["screenshot"].get<std::string>().empty()
+                    ? std::string()
+                    : std::string("expected a file name");
+       },
+       [&o, &renderer](ScenarioRunner& r, const nlohmann::json& s) {
+         std::string error;
+         if (!renderer) renderer = OpenDisplay(r.GetEngine(), o, false, error);
+         if (!renderer) return "no display for the screenshot: " + error;
+         return renderer->SaveScreenshot(r.GetEngine(), s["screenshot"].get<std::string>())
+                    ? std::string()
+                    : std::string("could not write ") + s["screenshot"].get<std::string>();
+       }});
+}
+
+}  // namespace
 
 int RunGame(const LaunchOptions& o, const char* sourceTree) {
   AssetSearch search;
@@ -43,7 +90,7 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
   engine.AddModule(std::make_shared<Input>());
 
   // Sound: a real device only for a windowed game; every headless run uses the null backend.
-  bool headlessRun = o.headless || !o.scenario.empty() || (o.autoplay && !o.window);
+  bool headlessRun = o.headless || !o.scenario.empty() || !o.screenshot.empty() || (o.autoplay && !o.window);
   AudioDeviceConfig audio;
   audio.backend = headlessRun ? AudioBackendKind::Null : AudioBackendKind::OpenAl;
   AudioDevice& device = AudioDevice::Install(engine, audio);
@@ -67,6 +114,7 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
     std::fprintf(stderr, "ragbrawl: %s\n", startup.error.c_str());
     return startup.exitCode;
   }
+  engine.GetServices().Provide(std::make_shared<QualitySettings>(o.quality.value_or(settings.quality), &engine.GetLog()));
   RegisterAnimCommands(engine);
   RegisterMatchCommands(engine);
 
@@ -77,10 +125,16 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
     return 2;
   }
 
+  std::shared_ptr<Renderer> renderer;
   if (!o.scenario.empty()) {
+    if (o.window && !(renderer = OpenDisplay(engine, o, true, error))) {
+      std::fprintf(stderr, "ragbrawl: cannot open the window: %s\n", error.c_str());
+      return 1;
+    }
     ScenarioRunner runner(engine);
     RegisterInputScenarioSteps(runner);
     RegisterScenarioPlatform(runner);
+    RegisterScreenshotStep(runner, o, renderer);
     if (!runner.LoadFile(o.scenario, error)) {
       std::fprintf(stderr, "ragbrawl: %s\n", error.c_str());
       return 2;
@@ -95,17 +149,41 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
     return 2;
   }
   if (!o.screenshot.empty()) {
-    std::fprintf(stderr, "ragbrawl: --screenshot is not available yet in this build\n");
-    return 2;
-  }
-  if (!o.headless) {
-    std::fprintf(stderr, "ragbrawl: the window is not available yet in this build; run with --headless, --scenario FILE or --autoplay\n");
-    return 2;
+    if (!(renderer = OpenDisplay(engine, o, false, error))) {
+      std::fprintf(stderr, "ragbrawl: cannot render the screenshot: %s\n", error.c_str());
+      return 1;
+    }
+    engine.Scenes().LoadNow(start);
+    engine.RunFrames(static_cast<int>(o.frames.value_or(60)));
+    if (!renderer->SaveScreenshot(engine, o.screenshot)) return 1;
+    std::printf("ragbrawl: wrote %s\n", o.screenshot.c_str());
+    return 0;
   }
 
+  if (o.headless) {
+    engine.Scenes().LoadNow(start);
+    long long frames = o.frames.value_or(-1);
+    for (long long i = 0; (frames < 0 || i < frames) && !engine.QuitRequested(); ++i)
+      engine.RunFrame(config.fixedFrameTime);
+    return 0;
+  }
+
+  if (!(renderer = OpenDisplay(engine, o, true, error))) {
+    std::fprintf(stderr, "ragbrawl: cannot open the window (%s); try --headless, --scenario FILE or --autoplay\n",
+                 error.c_str());
+    return 1;
+  }
+  engine.GetTime().SetFrameRateTarget(60);
   engine.Scenes().LoadNow(start);
+  // Real time drives a windowed game; a long stall (a dragged window) counts as a quarter second at most.
+  auto last = std::chrono::steady_clock::now();
   long long frames = o.frames.value_or(-1);
-  for (long long i = 0; (frames < 0 || i < frames) && !engine.QuitRequested(); ++i) engine.RunFrame(config.fixedFrameTime);
+  for (long long i = 0; (frames < 0 || i < frames) && !engine.QuitRequested(); ++i) {
+    auto now = std::chrono::steady_clock::now();
+    double dt = std::min(0.25, std::chrono::duration<double>(now - last).count());
+    last = now;
+    engine.RunFrame(dt);
+  }
   return 0;
 }
 

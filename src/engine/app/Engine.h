@@ -49,10 +49,14 @@ class Engine {
     return services.Find<T>();
   }
   // A module runs its hooks each frame and is also found as a service.
+  // `first` puts it ahead of the others (the window polls events before input reads them).
   template <typename T>
-  T& AddModule(std::shared_ptr<T> module) {
+  T& AddModule(std::shared_ptr<T> module, bool first = false) {
     services.Provide<T>(module);
-    modules.push_back(module);
+    if (first)
+      modules.insert(modules.begin(), module);
+    else
+      modules.push_back(module);
     return *module;
   }
 

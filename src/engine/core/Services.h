@@ -20,6 +20,11 @@ class Services {
     return it == items.end() ? nullptr : static_cast<T*>(it->second.get());
   }
   template <typename T>
+  std::shared_ptr<T> Shared() const {
+    auto it = items.find(std::type_index(typeid(T)));
+    return it == items.end() ? nullptr : std::static_pointer_cast<T>(it->second);
+  }
+  template <typename T>
   void Remove() {
     items.erase(std::type_index(typeid(T)));
   }
