@@ -45,7 +45,7 @@ std::shared_ptr<Renderer> OpenDisplay(Engine& engine, const LaunchOptions& o, bo
 }
 
 // The scenario's `screenshot` step: a hidden display opens on first use, so other runs stay headless.
-void RegisterScreenshotStep(ScenarioRunner& runner, const LaunchOptions& o, std::shared_ptr<Renderer>& renderer) {
+void RegisterLazyScreenshotStep(ScenarioRunner& runner, const LaunchOptions& o, std::shared_ptr<Renderer>& renderer) {
   runner.RegisterStep(
       "screenshot",
       {[](const nlohmann::json& s) {
@@ -114,7 +114,9 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
     std::fprintf(stderr, "ragbrawl: %s\n", startup.error.c_str());
     return startup.exitCode;
   }
-  engine.GetServices().Provide(std::make_shared<QualitySettings>(o.quality.value_or(settings.quality), &engine.GetLog()));
+  auto quality = std::make_shared<QualitySettings>(o.quality.value_or(settings.quality), &engine.GetLog());
+  engine.GetServices().Provide(quality);
+  RegisterQualityCommand(engine.GetConsole(), quality);
   RegisterAnimCommands(engine);
   RegisterMatchCommands(engine);
 
@@ -134,7 +136,7 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
     ScenarioRunner runner(engine);
     RegisterInputScenarioSteps(runner);
     RegisterScenarioPlatform(runner);
-    RegisterScreenshotStep(runner, o, renderer);
+    RegisterLazyScreenshotStep(runner, o, renderer);
     if (!runner.LoadFile(o.scenario, error)) {
       std::fprintf(stderr, "ragbrawl: %s\n", error.c_str());
       return 2;

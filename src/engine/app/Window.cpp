@@ -29,6 +29,13 @@ std::shared_ptr<Window> Window::Open(const WindowConfig& config, Log& log, std::
     error = std::string("SDL video could not start: ") + SDL_GetError();
     return nullptr;
   }
+  // SDL's video and its GL driver stay loaded until the process ends (this reference is never given
+  // back): loading Mesa again for every window is slow, and unloading it leaves blocks behind that
+  // leak checkers can no longer name.
+  if (SDL_GL_LoadLibrary(nullptr) != 0) {
+    error = std::string("no OpenGL driver: ") + SDL_GetError();
+    return nullptr;
+  }
   std::shared_ptr<Window> w(new Window());
   w->log = &log;
   w->driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -81,7 +88,7 @@ Window::~Window() {
   if (controllers) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
   if (window) SDL_DestroyWindow(window);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  // SDL's video part stays up on purpose, see Open.
 }
 
 void Window::AttachInput(std::shared_ptr<Input> in) {

@@ -36,7 +36,8 @@ struct WindowConfig {
 
 class Window : public EngineModule {
  public:
-  // Null with `error` set when SDL or the GL context cannot be had.
+  // Null with `error` set when SDL or the GL context cannot be had. SDL's video part and the GL
+  // driver then stay loaded until the process ends, whatever windows come and go.
   static std::shared_ptr<Window> Open(const WindowConfig& config, Log& log, std::string& error);
   ~Window() override;
   Window(const Window&) = delete;

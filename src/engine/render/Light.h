@@ -57,7 +57,7 @@ class Light : public Behaviour {
   float fogStart = 40.0f;
   float fogEnd = 140.0f;
   bool shadows = true;
-  float shadowDistance = 35.0f;
+  float shadowDistance = 30.0f;
 };
 
 }  // namespace rb

@@ -208,6 +208,31 @@ Mesh Mesh::Plane(const glm::vec2& size) {
   return m;
 }
 
+Mesh Mesh::Ring(float inner, float outer, int segments) {
+  segments = std::max(segments, 3);
+  inner = std::max(inner, 0.0f);
+  outer = std::max(outer, inner);
+  Mesh m;
+  if (inner <= 0.0f) {
+    m.AddDisc(outer, 0.0f, true, segments);
+    return m;
+  }
+  glm::vec3 n(0, 1, 0);
+  for (int i = 0; i < segments; ++i) {
+    float a = static_cast<float>(i) / static_cast<float>(segments) * kTau;
+    glm::vec3 d(std::cos(a), 0.0f, std::sin(a));
+    m.AddVertex({d * inner, n});
+    m.AddVertex({d * outer, n});
+  }
+  for (int i = 0; i < segments; ++i) {
+    auto a = static_cast<std::uint32_t>(2 * i), b = static_cast<std::uint32_t>(2 * ((i + 1) % segments));
+    // Counter-clockwise seen from above, as the disc's caps are.
+    m.AddTriangle(a, b + 1, a + 1);
+    m.AddTriangle(a, b, b + 1);
+  }
+  return m;
+}
+
 Mesh Mesh::Extrusion(const std::vector<glm::vec2>& outlineIn, float depth) {
   Mesh m;
   if (outlineIn.size() < 3) return m;

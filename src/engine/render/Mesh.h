@@ -35,6 +35,8 @@ class Mesh {
   static Mesh Frustum(float bottomRadius, float topRadius, float height, int segments = 16);
   static Mesh Cone(float radius, float height, int segments = 16);  // base at -height/2, tip at +height/2
   static Mesh Plane(const glm::vec2& size);  // one-sided, facing +Y, size along X and Z
+  // A flat band between two radii, facing +Y: painted rings, rugs, targets. An inner radius of 0 is a disc.
+  static Mesh Ring(float innerRadius, float outerRadius, int segments = 32);
   // A flat outline in the XY plane (either winding, not self-crossing) given `depth` along Z:
   // blades, axe heads, guards. The rims are faceted so silhouettes stay crisp.
   static Mesh Extrusion(const std::vector<glm::vec2>& outline, float depth);

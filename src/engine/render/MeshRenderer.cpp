@@ -10,6 +10,13 @@ namespace rb {
 
 MeshRenderer::MeshRenderer(std::shared_ptr<const Mesh> m, Material mat) : mesh(std::move(m)), material(mat) {}
 
+void MeshRenderer::SetMeshPose(const glm::mat4& pose) {
+  meshPose = pose;
+  posed = pose != glm::mat4(1.0f);
+}
+
+void MeshRenderer::SetMeshScale(float scale) { SetMeshPose(glm::mat4(glm::mat3(scale))); }
+
 void MeshRenderer::Flash(const glm::vec3& colour, float seconds) {
   flashColour = colour;
   flashSeconds = std::max(seconds, 0.0f);

@@ -20,6 +20,14 @@ class MeshRenderer : public Behaviour {
 
   const std::shared_ptr<const Mesh>& GetMesh() const { return mesh; }
   void SetMesh(std::shared_ptr<const Mesh> value) { mesh = std::move(value); }
+  // A placement of the mesh inside its object, applied before the object's transform. It lets many
+  // objects share one mesh at different sizes (fighters of several builds on one limb mesh each),
+  // which keeps them in one draw call, where a mesh built per size would each cost one.
+  const glm::mat4& MeshPose() const { return meshPose; }
+  void SetMeshPose(const glm::mat4& pose);
+  void SetMeshScale(float scale);  // the common case: the same shape, bigger or smaller
+  bool HasMeshPose() const { return posed; }
+
   const Material& GetMaterial() const { return material; }
   Material& EditMaterial() { return material; }
   void SetMaterial(const Material& value) { material = value; }
@@ -38,6 +46,8 @@ class MeshRenderer : public Behaviour {
 
  private:
   std::shared_ptr<const Mesh> mesh;
+  glm::mat4 meshPose{1.0f};
+  bool posed = false;  // meshPose is not the identity
   Material material;
   glm::vec4 tint{1.0f};
   glm::vec3 flashColour{1.0f};

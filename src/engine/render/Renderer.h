@@ -23,13 +23,14 @@
 namespace rb {
 
 class Engine;
-class Window;
 class QualitySettings;
+class ScenarioRunner;
 class Scene;
+class Window;
 
 struct FrameStats {
-  int drawCalls = 0;
-  int triangles = 0;
+  int drawCalls = 0;      // every draw of the frame: shadows, the depth pre-pass, the scene, the UI
+  int triangles = 0;      // likewise, instances counted
   int instances = 0;      // meshes drawn in the main pass
   int particles = 0;
   int decals = 0;
@@ -107,7 +108,6 @@ class Renderer : public EngineModule {
 };
 
 // Adds the scenario step {"screenshot": "file.png"}: captures the current frame into that file.
-class ScenarioRunner;
 void RegisterScreenshotStep(ScenarioRunner& runner, Renderer& renderer);
 
 }  // namespace rb

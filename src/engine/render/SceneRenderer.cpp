@@ -71,17 +71,18 @@ void SceneRenderer::BatchList::Reset() {
   used = 0;
 }
 
-std::vector<SceneRenderer::MeshInstance>& SceneRenderer::BatchList::For(GpuMesh* mesh, bool doubleSided) {
+SceneRenderer::Batch& SceneRenderer::BatchList::For(GpuMesh* mesh, bool doubleSided) {
   std::uint64_t key = reinterpret_cast<std::uintptr_t>(mesh) * 2u + (doubleSided ? 1u : 0u);
   auto it = index.find(key);
-  if (it != index.end()) return batches[it->second].instances;
+  if (it != index.end()) return batches[it->second];
   if (used == batches.size()) batches.push_back({});
   Batch& b = batches[used];
   b.mesh = mesh;
   b.doubleSided = doubleSided;
+  b.large = false;
   b.instances.clear();
   index.emplace(key, used);
-  return batches[used++].instances;
+  return batches[used++];
 }
 
 SceneRenderer::~SceneRenderer() {
@@ -244,14 +245,16 @@ void SceneRenderer::SetLighting(ShaderProgram& p, const Lighting& l) {
   glUniform1f(p.Uniform("uShadowOffset"), l.shadowOffset);
 }
 
-void SceneRenderer::DrawBatches(BatchList& list, ShaderProgram&, bool depthOnly, PassStats& stats) {
+void SceneRenderer::DrawBatches(BatchList& list, bool depthOnly, PassStats& stats, bool onlyLarge) {
   std::size_t total = 0;
-  for (std::size_t i = 0; i < list.used; ++i) total += list.batches[i].instances.size();
+  for (std::size_t i = 0; i < list.used; ++i)
+    if (!onlyLarge || list.batches[i].large) total += list.batches[i].instances.size();
   if (total == 0) return;
   std::vector<MeshInstance>& all = upload;
   all.clear();
   for (std::size_t i = 0; i < list.used; ++i)
-    all.insert(all.end(), list.batches[i].instances.begin(), list.batches[i].instances.end());
+    if (!onlyLarge || list.batches[i].large)
+      all.insert(all.end(), list.batches[i].instances.begin(), list.batches[i].instances.end());
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(MeshInstance)), all.data(), GL_STREAM_DRAW);
   std::size_t first = 0;
@@ -259,7 +262,7 @@ void SceneRenderer::DrawBatches(BatchList& list, ShaderProgram&, bool depthOnly,
   for (std::size_t i = 0; i < list.used; ++i) {
     Batch& b = list.batches[i];
     auto n = static_cast<GLsizei>(b.instances.size());
-    if (n == 0) continue;
+    if (n == 0 || (onlyLarge && !b.large)) continue;
     glBindVertexArray(b.mesh->vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     std::size_t base = first * sizeof(MeshInstance);
@@ -321,7 +324,7 @@ void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 sc
     // The bounding sphere of the view's first stretch (up to the shadow distance): it does not change
     // as the camera turns, and snapping it to whole texels keeps shadow edges from crawling.
     float n = camera.NearClip();
-    float f = std::min(camera.FarClip(), sun ? sun->ShadowDistance() : 35.0f);
+    float f = std::min(camera.FarClip(), sun ? sun->ShadowDistance() : 30.0f);
     float ty = std::tan(glm::radians(camera.FieldOfView()) * 0.5f), tx = ty * aspect;
     float k = tx * tx + ty * ty;
     float c = std::min(f, (f + n) * (1.0f + k) * 0.5f);
@@ -353,6 +356,7 @@ void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 sc
     if (!mesh || mesh->Empty()) continue;
     GpuMesh* g = meshes.Get(mesh);
     glm::mat4 model = mr->GetTransform().WorldMatrix();
+    if (mr->HasMeshPose()) model = model * mr->MeshPose();
     glm::vec3 centre = glm::vec3(model * glm::vec4(g->bounds.Centre(), 1.0f));
     float radius = g->bounds.Radius() * MaxScale(model);
     const Material& m = mr->GetMaterial();
@@ -361,13 +365,15 @@ void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 sc
     MeshInstance inst{model, SrgbToLinear(base), glm::vec4(SrgbToLinear(m.emissive), std::clamp(m.roughness, 0.0f, 1.0f)),
                       glm::vec4(SrgbToLinear(mr->FlashColour()), mr->FlashAmount())};
     if (SphereVisible(planes, centre, radius)) {
-      (seeThrough ? transparent : opaque).For(g, m.doubleSided).push_back(inst);
+      Batch& b = (seeThrough ? transparent : opaque).For(g, m.doubleSided);
+      b.instances.push_back(inst);
+      b.large = b.large || radius >= kPrepassRadius;
       ++stats.instances;
     }
     if (shadows && m.castShadows && !seeThrough) {
       glm::vec3 lc = glm::vec3(lightView * glm::vec4(centre, 1.0f));
       if (std::abs(lc.x) <= shadowRadius + radius && std::abs(lc.y) <= shadowRadius + radius) {
-        shadowCasters.For(g, false).push_back(inst);
+        shadowCasters.For(g, false).instances.push_back(inst);
         ++stats.shadowCasters;
       }
     }
@@ -387,7 +393,7 @@ void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 sc
     glPolygonOffset(1.5f, 3.0f);
     depthProgram.Use();
     Uniform(depthProgram, "uViewProj", lightViewProj);
-    DrawBatches(shadowCasters, depthProgram, true, stats);
+    DrawBatches(shadowCasters, true, stats);
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
 
@@ -405,10 +411,18 @@ void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 sc
   glBindTexture(GL_TEXTURE_2D, shadows ? shadowTexture : dummyShadow);
   glActiveTexture(GL_TEXTURE0);
 
+  // The big meshes' depths first, then shading: a pixel of floor, wall or stand is lit once however
+  // many layers lie under it (sand with painted rings on it). On a software rasteriser shading is the
+  // cost; small meshes hide little and would only add draw calls here.
+  depthProgram.Use();
+  Uniform(depthProgram, "uViewProj", l.viewProj);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  DrawBatches(opaque, false, stats, true);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   ShaderProgram& meshProgram = meshPrograms[VariantFor(l.shadowTaps)];
   meshProgram.Use();
   SetLighting(meshProgram, l);
-  DrawBatches(opaque, meshProgram, false, stats);
+  DrawBatches(opaque, false, stats);
 
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);
@@ -417,7 +431,7 @@ void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 sc
   if (transparent.used > 0) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     meshProgram.Use();
-    DrawBatches(transparent, meshProgram, false, stats);
+    DrawBatches(transparent, false, stats);
   }
   glDisable(GL_CULL_FACE);
   DrawParticles(scene, l, camera, stats);

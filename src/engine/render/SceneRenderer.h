@@ -58,6 +58,7 @@ class SceneRenderer {
   struct Batch {
     GpuMesh* mesh;
     bool doubleSided;
+    bool large = false;  // some instance is big enough to hide a lot: it goes into the depth pre-pass
     std::vector<MeshInstance> instances;
   };
   struct BatchList {
@@ -65,14 +66,17 @@ class SceneRenderer {
     std::unordered_map<std::uint64_t, std::size_t> index;
     std::size_t used = 0;
     void Reset();
-    std::vector<MeshInstance>& For(GpuMesh* mesh, bool doubleSided);
+    Batch& For(GpuMesh* mesh, bool doubleSided);
   };
+  // Meshes at least this big (bounding radius, metres) are laid into the depth buffer before shading.
+  static constexpr float kPrepassRadius = 2.5f;
   struct Lighting;
 
   void EnsureTargets(glm::ivec2 size, int wantedSamples);
   void EnsureShadowMap(int size);
   void FreeTargets();
-  void DrawBatches(BatchList& list, ShaderProgram& program, bool depthOnly, PassStats& stats);
+  // With the program in use; `onlyLarge` draws just the pre-pass batches.
+  void DrawBatches(BatchList& list, bool depthOnly, PassStats& stats, bool onlyLarge = false);
   void SetLighting(ShaderProgram& program, const Lighting& l);
   void DrawDecals(const Scene& scene, const Lighting& l, ShaderProgram& program, double gameTime, PassStats& stats);
   void DrawParticles(const Scene& scene, const Lighting& l, const Camera& camera, PassStats& stats);

@@ -76,6 +76,7 @@ layout(location = 7) in vec4 aTint;
 layout(location = 8) in vec4 aEmissive;
 layout(location = 9) in vec4 aFlash;
 uniform mat4 uViewProj;
+invariant gl_Position;
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec3 vShadow;
@@ -136,8 +137,12 @@ layout(location = 4) in vec4 aModel1;
 layout(location = 5) in vec4 aModel2;
 layout(location = 6) in vec4 aModel3;
 uniform mat4 uViewProj;
+// The same expression as the mesh shader's, held invariant: the depth pre-pass must land on exactly
+// the depths the shading pass then finds.
+invariant gl_Position;
 void main() {
-  gl_Position = uViewProj * (mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0));
+  vec4 world = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
+  gl_Position = uViewProj * world;
 }
 )";
 

@@ -71,6 +71,8 @@ std::vector<ShapeCase> Shapes() {
       {"cone", Mesh::Cone(0.5f, 1, 8), 8 + 8, true, {1, 1, 1}},
       {"frustum", Mesh::Frustum(0.5f, 0.25f, 1, 8), 8 * 2 + 8 * 2, true, {1, 1, 1}},
       {"plane", Mesh::Plane({4, 2}), 2, false, {4, 0, 2}},
+      {"ring", Mesh::Ring(1.5f, 2.0f, 16), 32, false, {4, 0, 4}},
+      {"disc", Mesh::Ring(0.0f, 2.0f, 16), 16, false, {4, 0, 4}},
       {"concave extrusion", Mesh::Extrusion(axeHead, 0.04f), 4 * 2 + 6 * 2, true, {0.35f, 0.3f, 0.04f}},
   };
 }
@@ -100,6 +102,20 @@ TEST(MeshBuilders, RoundShapesPointTheirNormalsAwayFromTheAxis) {
       EXPECT_GT(glm::dot(glm::normalize(out), glm::vec3(v.normal.x, 0, v.normal.z)), 0.0f);
     }
   }
+}
+
+TEST(MeshBuilders, ARingFacesUpAndLeavesItsMiddleOpen) {
+  Mesh ring = Mesh::Ring(1.0f, 2.0f, 64);
+  float area = 0.0f;
+  const auto& v = ring.Vertices();
+  const auto& ix = ring.Indices();
+  for (std::size_t t = 0; t + 2 < ix.size(); t += 3) {
+    glm::vec3 face = glm::cross(v[ix[t + 1]].position - v[ix[t]].position, v[ix[t + 2]].position - v[ix[t]].position);
+    EXPECT_GT(face.y, 0.0f);
+    area += glm::length(face) * 0.5f;
+  }
+  EXPECT_NEAR(area, 3.14159f * (4.0f - 1.0f), 0.05f);
+  for (const Vertex& p : v) EXPECT_GE(glm::length(p.position), 1.0f - 1e-4f);
 }
 
 TEST(MeshBuilders, AnExtrusionCoversExactlyItsOutline) {

@@ -154,12 +154,24 @@ TEST_F(Render, MeshesSharingAMeshAreOneDrawCall) {
   for (int i = 0; i < 20; ++i) {
     auto& crate = s.CreateObject("Crate");
     crate.GetTransform().SetPosition({-4.0f + 0.45f * static_cast<float>(i), 0.2f, 3.0f});
-    crate.GetTransform().SetLocalScale(glm::vec3(0.4f));
-    AddMesh(crate, cube, Material{Rgb(0xA07040)}).SetTint(Rgb(0xFFFFFF));
+    // Sizes and tints differ per instance, the mesh is shared: still one draw (and one shadow draw).
+    MeshRenderer& r = AddMesh(crate, cube, Material{Rgb(0xA07040)});
+    r.SetMeshScale(0.3f + 0.01f * static_cast<float>(i));
+    r.SetTint(i % 2 ? Rgb(0xFFFFFF) : Rgb(0x8080FF));
   }
   engine.RunFrame(1.0 / 60);
   EXPECT_EQ(renderer->Stats().drawCalls, before);
   EXPECT_EQ(renderer->Stats().triangles - trianglesBefore, 20 * 12 * 2);  // drawn and casting shadows
+}
+
+TEST_F(Render, AMeshPoseSizesTheMeshInsideItsObject) {
+  Scene& s = Load([this](Scene& s) { BuildArena(s); });
+  glm::vec3 beside(-1.2f + 1.0f, 0.5f, -0.55f);  // floor level beside the unit box, in front of the ball
+  glm::vec4 before = Around(Shot("pose-before"), Pixel(beside), 1);
+  s.Find("Box")->GetComponent<MeshRenderer>()->SetMeshScale(2.4f);
+  glm::vec4 after = Around(Shot("pose-after"), Pixel(beside), 1);
+  EXPECT_LT(before.r, before.g + 20) << "floor or ball before";
+  EXPECT_GT(after.r, after.g + 60) << "the grown box covers it";
 }
 
 TEST_F(Render, DrawsDecalsParticlesAndTextOnTop) {
@@ -350,7 +362,9 @@ namespace {
 
 TEST(ShaderDialects, EveryShaderCompilesAsGlslEs300) {
   if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+  // Like Window, it keeps SDL's video and GL driver loaded until the process ends.
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || SDL_GL_LoadLibrary(nullptr) != 0)
+    GTEST_SKIP() << "no SDL video with a GL driver: " << SDL_GetError();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -359,7 +373,6 @@ TEST(ShaderDialects, EveryShaderCompilesAsGlslEs300) {
   SDL_GLContext c = w ? SDL_GL_CreateContext(w) : nullptr;
   if (!c) {
     if (w) SDL_DestroyWindow(w);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     GTEST_SKIP() << "no OpenGL ES 3.0 context here to check the shaders against";
   }
   EXPECT_NE(std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))).find("OpenGL ES"), std::string::npos);
@@ -375,7 +388,6 @@ TEST(ShaderDialects, EveryShaderCompilesAsGlslEs300) {
   }
   SDL_GL_DeleteContext(c);
   SDL_DestroyWindow(w);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace
