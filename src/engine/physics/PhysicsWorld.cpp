@@ -404,6 +404,8 @@ void PhysicsWorld::Impl::ReleaseJoint(JointRecord& j) {
 // ---- structure -------------------------------------------------------------------------------------
 
 void PhysicsWorld::Impl::Flush() {
+  // A body removed in a frame without a step must leave the order before anything walks it.
+  if (orderDirty && !structureDirty) RebuildOrder();
   if (!structureDirty) return;
   structureDirty = false;
   for (std::size_t i = 0; i < colliders.size(); ++i)
@@ -1122,6 +1124,7 @@ void PhysicsWorld::Impl::Dispatch() {
 }
 
 void PhysicsWorld::Impl::Interpolate() {
+  if (orderDirty) RebuildOrder();  // bodies may have gone since the last step
   float alpha = -1.0f;
   for (BodyRecord* b : order) {
     PhysicsBody& comp = *b->component;

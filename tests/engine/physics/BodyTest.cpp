@@ -17,6 +17,17 @@ TEST_F(Bodies, ADynamicBodyFallsAndMovesItsObject) {
   EXPECT_NEAR(Body(ball).Velocity().y, -9.81f, 0.01f);
 }
 
+TEST_F(Bodies, ABodyDestroyedInAFrameWithoutAPhysicsStepIsForgottenSafely) {
+  SceneObject& ball = Ball("Ball", {0, 10, 0});
+  Ball("Other", {3, 10, 0});
+  Simulate(0.1);
+  scene->Destroy(ball);
+  // Frames shorter than a step: the world interpolates without stepping (ASan catches a stale body).
+  for (int i = 0; i < 3; ++i) engine.RunFrame(0.001);
+  Simulate(0.1);
+  EXPECT_EQ(scene->FindAny("Ball"), nullptr);
+}
+
 TEST_F(Bodies, AKinematicBodyIgnoresVelocityAndFollowsItsObject) {
   SceneObject& paddle = Box("Paddle", {0, 0.5f, 0}, {0.2f, 1, 1});
   Body(paddle).SetKinematic(true);
