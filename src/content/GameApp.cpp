@@ -17,6 +17,10 @@
 #include "engine/render/QualitySettings.h"
 #include "engine/render/Renderer.h"
 #include "match/MatchCommands.h"
+#include "menus/MenuCommands.h"
+#include "content/AutoplayBot.h"
+#include "content/ContentContext.h"
+#include "content/ContentScenario.h"
 #include "platform/PlatformServices.h"
 #include "platform/ScenarioPlatform.h"
 #include "platform/Settings.h"
@@ -119,6 +123,12 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
   RegisterQualityCommand(engine.GetConsole(), quality);
   RegisterAnimCommands(engine);
   RegisterMatchCommands(engine);
+  RegisterMenuCommands(engine);
+  RegisterAutoplayCommand(engine);
+  if (!ContentContext::Install(engine, *assets, error)) {
+    std::fprintf(stderr, "ragbrawl: %s\n", error.c_str());
+    return 2;
+  }
 
   RegisterGameScenes(engine);
   std::string start = o.scene.empty() ? kMenuScene : o.scene;
@@ -137,6 +147,7 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
     RegisterInputScenarioSteps(runner);
     RegisterScenarioPlatform(runner);
     RegisterLazyScreenshotStep(runner, o, renderer);
+    RegisterContentScenario(runner);
     if (!runner.LoadFile(o.scenario, error)) {
       std::fprintf(stderr, "ragbrawl: %s\n", error.c_str());
       return 2;
@@ -147,8 +158,18 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
   }
 
   if (o.autoplay) {
-    std::fprintf(stderr, "ragbrawl: --autoplay is not available yet in this build\n");
-    return 2;
+    if (o.window && !(renderer = OpenDisplay(engine, o, true, error))) {
+      std::fprintf(stderr, "ragbrawl: cannot open the window: %s\n", error.c_str());
+      return 1;
+    }
+    AutoplayOptions autoplay;
+    autoplay.matches = o.matches;
+    autoplay.seed = o.seed.value_or(1);
+    if (!o.scene.empty()) {
+      autoplay.scene = o.scene;
+      autoplay.stayOnScene = true;
+    }
+    return RunAutoplay(engine, autoplay);
   }
   if (!o.screenshot.empty()) {
     if (!(renderer = OpenDisplay(engine, o, false, error))) {

@@ -1,0 +1,74 @@
+// A headless game for the content tests: the platform services (store in memory, advertisements that
+// resolve at once), the input module, the sound bank and the shipped content, with helpers to load a
+// level, run it and find its fighters.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "content/ContentContext.h"
+#include "content/HeadlessGame.h"
+#include "engine/app/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/input/Input.h"
+#include "fighters/AiHP.h"
+#include "fighters/PlayerHP.h"
+#include "match/GameManager.h"
+#include "platform/DeviceInfo.h"
+#include "platform/PrefsStore.h"
+
+namespace rb::test {
+
+class ContentWorld : public ::testing::Test {
+ protected:
+  static constexpr double kFrame = 1.0 / 60.0;
+
+  Engine engine{[] {
+    EngineConfig c;
+    c.logToStderr = false;
+    return c;
+  }()};
+  CapturingSink log{engine.GetLog()};
+
+  void SetUp() override {
+    HeadlessGameOptions options;
+    options.assets = RB_ASSETS_DIR;
+    options.soundBank = RB_SOUNDBANK_DIR;
+    options.platform.inMemoryPrefs = true;
+    options.platform.ads = "instant";
+    std::string error;
+    ASSERT_TRUE(InstallHeadlessGame(engine, options, error)) << error;
+    engine.GetTrace().KeepInMemory(true);
+  }
+
+  Scene& Load(const std::string& name) {
+    engine.Scenes().LoadNow(name);
+    Scene* scene = engine.CurrentScene();
+    EXPECT_NE(scene, nullptr);
+    return *scene;
+  }
+  Scene& S() { return *engine.CurrentScene(); }
+  Input& In() { return *engine.Service<Input>(); }
+  PrefsStore& Prefs() { return *engine.Service<PrefsStore>(); }
+  GameManager& Manager() { return *S().FindFirst<GameManager>(); }
+  ContentData& Data() { return ContentContext::Find(engine)->data; }
+  SceneObject* Player() { return Manager().PlayerFighter(); }
+  std::vector<SceneObject*> Enemies() { return S().FindAllWithTag("Ai"); }
+  void Run(double seconds) { engine.RunSeconds(seconds); }
+  // Runs until the countdown is over (the match has started).
+  void StartMatch() {
+    for (int i = 0; i < 600 && !Manager().countdownFinished; ++i) engine.RunFrame(kFrame);
+    ASSERT_TRUE(Manager().gameStarted);
+  }
+  std::string Errors() const {
+    std::string out;
+    for (const auto& l : log.Lines())
+      if (l.level == LogLevel::Error) out += l.text + "\n";
+    return out;
+  }
+};
+
+}  // namespace rb::test

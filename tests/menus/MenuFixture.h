@@ -1,0 +1,113 @@
+// An engine with the platform's services as tests need them: an in-memory store that records its
+// writes, advertisements the test answers, input, the device, the time scale and the master volume.
+// Scenes are registered from lambdas; Load() builds one and runs its first frame.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/Engine.h"
+#include "engine/core/Scene.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptedInput.h"
+#include "platform/AdService.h"
+#include "platform/AudioService.h"
+#include "platform/DeviceInfo.h"
+#include "platform/PrefsStore.h"
+#include "platform/TimeScaleService.h"
+
+namespace rb::test {
+
+class ScriptedAds : public AdService {
+ public:
+  void ShowInterstitial() override {
+    ++interstitials;
+    interstitialFrames.push_back(frame ? frame() : 0);
+  }
+  void ShowRewarded(std::function<void()> success, std::function<void()> failure = {}) override {
+    successes.push_back(std::move(success));
+    failures.push_back(std::move(failure));
+  }
+  int Requests() const { return static_cast<int>(successes.size()); }
+  void Reward(std::size_t i) {
+    auto f = std::move(successes.at(i));
+    if (f) f();
+  }
+  void Fail(std::size_t i) {
+    auto f = std::move(failures.at(i));
+    if (f) f();
+  }
+  int interstitials = 0;
+  std::vector<std::int64_t> interstitialFrames;
+  std::function<std::int64_t()> frame;
+  std::vector<std::function<void()>> successes;
+  std::vector<std::function<void()>> failures;
+};
+
+struct MenuFixture : ::testing::Test {
+  Engine engine{[] {
+    EngineConfig c;
+    c.logToStderr = false;
+    return c;
+  }()};
+  CapturingSink log{engine.GetLog()};
+  std::shared_ptr<PrefsStore> prefs = std::make_shared<PrefsStore>(engine.GetLog());
+  std::shared_ptr<ScriptedAds> ads = std::make_shared<ScriptedAds>();
+  std::shared_ptr<Input> input = std::make_shared<Input>();
+  std::shared_ptr<DeviceInfo> device = std::make_shared<DeviceInfo>();
+  std::vector<std::string> events;  // "set key=value" ("same ..." when nothing changed), "save", "deleteAll"
+
+  static constexpr double kFrame = 1.0 / 60.0;
+
+  void SetUp() override {
+    Services& s = engine.GetServices();
+    s.Provide<PrefsStore>(prefs);
+    s.Provide<AdService>(ads);
+    s.Provide<DeviceInfo>(device);
+    s.Provide<TimeScaleService>(std::make_shared<TimeScaleService>(engine.GetTime(), engine.GetLog()));
+    s.Provide<AudioService>(std::make_shared<AudioService>(engine));
+    engine.AddModule<Input>(input);
+    ads->frame = [this] { return engine.GetTime().FrameCount(); };
+    prefs->SetObserver([this](const PrefsEvent& e) {
+      switch (e.kind) {
+        case PrefsEvent::Kind::Save:
+          events.push_back("save");
+          break;
+        case PrefsEvent::Kind::DeleteAll:
+          events.push_back("deleteAll");
+          break;
+        case PrefsEvent::Kind::Set:
+          events.push_back((e.written ? "set " : "same ") + e.key + "=" + PrefsValueToJson(e.value).dump());
+          break;
+      }
+    });
+  }
+
+  void Register(const std::string& name, std::function<void(Scene&)> build) {
+    engine.Scenes().Register(name, std::move(build));
+  }
+  void Load(const std::string& name) {
+    ASSERT_TRUE(engine.Scenes().LoadNow(name));
+    engine.RunFrame(kFrame);
+  }
+  Scene& CurrentScene() { return *engine.CurrentScene(); }
+  std::string SceneName() const { return engine.CurrentScene() ? engine.CurrentScene()->Name() : ""; }
+
+  // Escape down in one frame, up in the next.
+  void TapEscape() {
+    ScriptedInput(*input).TapKey(Key::Escape);
+    engine.RunFrames(2);
+  }
+  // Real time runs at the fixed frame time in these engines, whatever the time scale.
+  void RunRealSeconds(double seconds) { engine.RunFrames(static_cast<int>(seconds * 60.0 + 0.5)); }
+  int Count(const std::string& event) const {
+    return static_cast<int>(std::count(events.begin(), events.end(), event));
+  }
+};
+
+}  // namespace rb::test
