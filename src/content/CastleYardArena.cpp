@@ -120,7 +120,7 @@ ArenaLayout BuildCastleYard(Scene& scene) {
   }
 
   ArenaLayout layout;
-  layout.playerSpawn = &SpawnPoint(scene, "PlayerSpawnPoint", {0, 0, -7.5f}, {0, 0, 0});
+  layout.playerSpawn = &SpawnPoint(scene, "PlayerSpawnPoint", {0, 0, -5.5f}, {0, 0, 0});
   const glm::vec3 spawns[] = {{0, 0, 7.5f},     {-5.0f, 0, 7.8f},  {5.0f, 0, 7.8f},  {-8.5f, 0, 0.5f},
                               {8.5f, 0, -1.0f}, {-8.0f, 0, -7.0f}, {8.5f, 0, -7.5f}, {-3.5f, 0, 3.5f}};
   int n = 1;

@@ -61,7 +61,7 @@ ArenaLayout BuildMeadow(Scene& scene) {
        Material{Rgb(0x7CB84E), 0.95f, glm::vec3(0.0f), false}, {0, 0.01f, 0});
   // Worn earth where the fighters start, and flowers in the grass.
   Prop(scene, "Trodden Earth", Mesh::Cylinder(2.4f, 0.02f, 16), Material{Rgb(0x9A8456), 0.95f, glm::vec3(0.0f), false},
-       {0, 0.015f, -8.0f});
+       {0, 0.015f, -6.5f});
   Mesh flowers;
   const unsigned petals[] = {0xF4F0E8, 0xF0D040, 0xE05A7A, 0xB08AE0};
   for (int i = 0; i < 60; ++i) {
@@ -133,7 +133,7 @@ ArenaLayout BuildMeadow(Scene& scene) {
   Prop(scene, "Well Stones", ring.Faceted(), Material{Rgb(0xFFFFFF), 0.9f}, well);
 
   ArenaLayout layout;
-  layout.playerSpawn = &SpawnPoint(scene, "PlayerSpawnPoint", {0, 0, -8.0f}, {0, 0, 0});
+  layout.playerSpawn = &SpawnPoint(scene, "PlayerSpawnPoint", {0, 0, -6.5f}, {0, 0, 0});
   const glm::vec3 spawns[] = {{0, 0, 8.5f},     {-4.0f, 0, 9.0f}, {3.5f, 0, 8.8f},   {9.0f, 0, 1.5f},
                               {-9.0f, 0, 1.5f}, {9.5f, 0, -7.5f}, {-9.5f, 0, -7.5f}, {0.5f, 0, 3.0f}};
   int n = 1;

@@ -121,7 +121,7 @@ ArenaLayout BuildSandRing(Scene& scene) {
   }
 
   ArenaLayout layout;
-  layout.playerSpawn = &SpawnPoint(scene, "PlayerSpawnPoint", {0, 0, -8.5f}, {0, 0, 0});
+  layout.playerSpawn = &SpawnPoint(scene, "PlayerSpawnPoint", {0, 0, -6.5f}, {0, 0, 0});
   const float angles[] = {0.0f, 60.0f, -60.0f, 100.0f, -100.0f, 140.0f, -140.0f, 25.0f};
   int n = 1;
   for (float deg : angles) {

@@ -92,6 +92,16 @@ TEST_P(LevelScene, StartsWithThePanelsAndTouchControlsAsTheManagerExpects) {
   EXPECT_NE(Light::FindSun(S()), nullptr);
 }
 
+TEST_P(LevelScene, TheCameraStartsBehindThePlayerInsideTheWalls) {
+  Load(GetParam());
+  engine.RunFrames(2);  // the orbit camera has placed itself
+  SceneObject* camera = S().Find("Main Camera");
+  EXPECT_TRUE(Inside(*camera, -0.3f)) << camera->GetTransform().Position().x << ", "
+                                      << camera->GetTransform().Position().z;
+  EXPECT_LT(camera->GetTransform().Position().z, Player()->GetTransform().Position().z);
+  EXPECT_GT(camera->GetTransform().Position().y, 2.0f);
+}
+
 TEST_P(LevelScene, HasSixOrMoreClearEnemySpawnPointsInsideTheWalls) {
   Load(GetParam());
   std::vector<SceneObject*> spawns = SpawnPoints();
