@@ -27,6 +27,9 @@ LayerMatrix::LayerMatrix() {
   // limbs are driven after the capsule, and bodies underfoot must not trip the living.
   SetCollides(Layers::kPlayer, Layers::kRagdoll, false);
   SetCollides(Layers::kAi, Layers::kRagdoll, false);
+  // Limbs of different fighters pass each other: the capsules already keep fighters apart, weapons still
+  // strike limbs, and limb-on-limb contacts were two thirds of a crowd's physics.
+  SetCollides(Layers::kRagdoll, Layers::kRagdoll, false);
   // Blades pass each other: blocking is an animation, not a clash of colliders.
   SetCollides(Layers::kWeapon, Layers::kWeapon, false);
 }

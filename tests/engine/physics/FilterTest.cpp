@@ -19,7 +19,7 @@ TEST(LayerMatrix, TheGamesLayersCollideAsTheGameNeeds) {
       {Layers::kGround, Layers::kWeapon, true},   {Layers::kPlayer, Layers::kAi, true},
       {Layers::kAi, Layers::kAi, true},           {Layers::kWeapon, Layers::kPlayer, true},
       {Layers::kWeapon, Layers::kAi, true},       {Layers::kWeapon, Layers::kRagdoll, true},
-      {Layers::kRagdoll, Layers::kRagdoll, true}, {Layers::kPlayer, Layers::kRagdoll, false},
+      {Layers::kRagdoll, Layers::kRagdoll, false}, {Layers::kPlayer, Layers::kRagdoll, false},
       {Layers::kAi, Layers::kRagdoll, false},     {Layers::kWeapon, Layers::kWeapon, false},
       {Layers::kGround, Layers::kGround, false},  {Layers::kUI, Layers::kDefault, false},
       {Layers::kUI, Layers::kUI, false},          {17, Layers::kGround, true},
