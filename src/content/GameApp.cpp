@@ -8,6 +8,7 @@
 #include "content/GameScenes.h"
 #include "engine/anim/AnimCommands.h"
 #include "engine/app/AssetPaths.h"
+#include "engine/app/ConsoleOverlay.h"
 #include "engine/app/Window.h"
 #include "engine/app/Engine.h"
 #include "engine/app/ScenarioInputSteps.h"
@@ -45,6 +46,7 @@ std::shared_ptr<Renderer> OpenDisplay(Engine& engine, const LaunchOptions& o, bo
   if (!renderer) return nullptr;
   renderer->SetDrawEveryFrame(visible);
   engine.AddModule(renderer);
+  if (visible) InstallConsoleOverlay(engine, *window, *renderer);
   return renderer;
 }
 

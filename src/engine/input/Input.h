@@ -78,6 +78,13 @@ class Input : public EngineModule {
 
   // Feeding. Events apply at the start of the next frame, or `delayFrames` frames after it.
   void Push(const InputEvent& event, int delayFrames = 0);
+  // While a text field (the developer console) has the keyboard, the game sees no keys; turning it on
+  // releases whatever was held, as losing focus does.
+  void SetKeyboardSuppressed(bool on) {
+    if (on && !keyboardSuppressed) Push(InputEvent::LostFocus());
+    keyboardSuppressed = on;
+  }
+  bool KeyboardSuppressed() const { return keyboardSuppressed; }
   // Holds an axis at `value` for the next `frames` frames, whatever the devices say (scenarios).
   void SetAxisOverride(const std::string& name, float value, int frames);
   void ClearAxisOverrides() { overrides.clear(); }
@@ -136,6 +143,7 @@ class Input : public EngineModule {
   std::map<std::string, Override, std::less<>> overrides;
   std::set<std::string, std::less<>> reportedAxes;
   Log* log = nullptr;
+  bool keyboardSuppressed = false;
 };
 
 }  // namespace rb

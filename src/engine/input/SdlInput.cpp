@@ -158,6 +158,7 @@ bool SdlInput::Handle(const SDL_Event& e) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       if (e.key.repeat) return true;  // held keys stay held; repeats are for text
+      if (input.KeyboardSuppressed()) return true;
       auto key = KeyFromScancode(e.key.keysym.scancode);
       if (!key) return true;
       input.Push(e.type == SDL_KEYDOWN ? InputEvent::KeyPress(*key) : InputEvent::KeyRelease(*key));

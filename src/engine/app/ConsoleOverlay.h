@@ -1,0 +1,54 @@
+// ConsoleOverlay: the in-window developer console. The backquote key opens it over the top third of
+// the screen; typed lines run through the engine's console (the same commands as scenario steps) and
+// the answers scroll above the prompt. Event handling needs no window, so tests feed SDL_Events by hand.
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <vector>
+
+union SDL_Event;
+
+namespace rb {
+
+class Engine;
+class Renderer;
+class UiPainter;
+class Window;
+
+class ConsoleOverlay {
+ public:
+  static constexpr std::size_t kScrollBackLines = 12;
+  static constexpr std::size_t kHistoryLines = 64;
+
+  explicit ConsoleOverlay(Engine& engine) : engine(engine) {}
+
+  void HandleEvent(const SDL_Event& e);
+  void Draw(UiPainter& painter, glm::ivec2 screen) const;
+
+  bool IsOpen() const { return open; }
+  void SetOpen(bool value);
+  const std::deque<std::string>& Lines() const { return lines; }
+  const std::string& Text() const { return text; }  // the line being typed
+
+ private:
+  void HandleKey(const SDL_Event& e);
+  void Submit();
+  void Recall(int step);
+  void AddLine(std::string line);
+
+  Engine& engine;
+  bool open = false;
+  std::string text;
+  std::deque<std::string> lines;
+  std::vector<std::string> history;
+  std::size_t historyPos = 0;  // == history.size() while editing a fresh line
+};
+
+// Hooks a console overlay into the window's events and the renderer's overlays; it lives as long as they do.
+void InstallConsoleOverlay(Engine& engine, Window& window, Renderer& renderer);
+
+}  // namespace rb
