@@ -27,10 +27,12 @@ constexpr std::uint32_t kWood = 0x6A4626;
 constexpr std::uint32_t kGold = 0xC9A23A;
 constexpr std::uint32_t kLeather = 0x4A3020;
 
-Mesh BuildLimb(int index, float scale) {
+// Body meshes are built for scale 1: every size in them is proportional to the skeleton's, so a uniform
+// mesh scale gives a fighter of any build exactly the shape a mesh built at that size would have.
+Mesh BuildLimb(int index) {
   const BoneInfo& b = kBones[static_cast<std::size_t>(index)];
-  const float len = b.length * scale;
-  const float r = b.radius * scale;
+  const float len = b.length;
+  const float r = b.radius;
   const glm::vec3 mid = b.axis * len * 0.5f;
   Mesh m;
   if (b.name == "Head") {
@@ -46,8 +48,8 @@ Mesh BuildLimb(int index, float scale) {
     m = Mesh::Capsule(r, len + 2.0f * r, 10, 2);
     m.ApplyTransform(Pose(mid, FromUp(b.axis), {wide, 1.0f, 0.8f}));
   } else if (b.name.starts_with("Foot")) {
-    m = Mesh::Box({r * 2.2f, r * 1.6f, len + 0.04f * scale});
-    m.ApplyTransform(Pose(glm::vec3(0, -0.02f * scale, len * 0.4f)));
+    m = Mesh::Box({r * 2.2f, r * 1.6f, len + 0.04f});
+    m.ApplyTransform(Pose(glm::vec3(0, -0.02f, len * 0.4f)));
   } else if (b.name.starts_with("Hand")) {
     m = Mesh::Box(glm::vec3(r * 2.1f));  // a closed fist
     m.ApplyTransform(Pose(mid));
@@ -63,10 +65,9 @@ Mesh BuildLimb(int index, float scale) {
 }
 
 // The head bone: origin at the neck joint, the skull centred 0.11 up, radius about 0.127.
-Mesh BuildHeadgear(int kind, float scale) {
-  const float s = scale;
-  const glm::vec3 c(0.0f, 0.11f * s, 0.0f);  // the skull's centre
-  const float r = 0.127f * s;
+Mesh BuildHeadgear(int kind) {
+  const glm::vec3 c(0.0f, 0.11f, 0.0f);  // the skull's centre
+  const float r = 0.127f;
   Mesh m;
   auto dome = [&](float grow, float squash) {
     Mesh d = Mesh::Sphere(r * grow, 14, 8);
@@ -142,17 +143,17 @@ Mesh BuildHeadgear(int kind, float scale) {
   return m.Empty() ? m : m.Faceted();
 }
 
-Mesh BuildBelt(int, float scale) {
+Mesh BuildBelt(int) {
   const BoneInfo& pelvis = kBones[static_cast<std::size_t>(IndexOf(Bone::Pelvis))];
-  float r = pelvis.radius * scale;
+  float r = pelvis.radius;
   Mesh m = Mesh::Cylinder(r * 1.2f, r * 0.45f, 12);
-  m.ApplyTransform(Pose(glm::vec3(0, pelvis.length * scale * 0.75f, 0), glm::quat(1, 0, 0, 0), {1.18f, 1.0f, 0.86f}));
+  m.ApplyTransform(Pose(glm::vec3(0, pelvis.length * 0.75f, 0), glm::quat(1, 0, 0, 0), {1.18f, 1.0f, 0.86f}));
   m.Append(Mesh::Box({r * 0.5f, r * 0.4f, r * 0.15f}).SetColour(Rgb(kGold)),
-           Pose(glm::vec3(0, pelvis.length * scale * 0.75f, r * 0.88f)));
+           Pose(glm::vec3(0, pelvis.length * 0.75f, r * 0.88f)));
   return m.Faceted();
 }
 
-Mesh BuildWeapon(int kind, float) {
+Mesh BuildWeapon(int kind) {
   using namespace weapongeo;
   Mesh m;
   switch (kind) {
@@ -234,14 +235,15 @@ void FighterMeshes::Dress(Skeleton& skeleton, const FighterLook& look) {
   for (std::size_t i = 0; i < kBoneCount; ++i) {
     SceneObject* bone = skeleton.BoneObject(static_cast<int>(i));
     if (!bone) continue;
-    AddMesh(*bone, Limb(static_cast<int>(i), look.scale), Material{PartColour(kBones[i].name, look), 0.85f});
+    AddMesh(*bone, Limb(static_cast<int>(i)), Material{PartColour(kBones[i].name, look), 0.85f})
+        .SetMeshScale(look.scale);
   }
-  if (auto gear = HeadgearMesh(look.headgear, look.scale)) {
+  if (auto gear = HeadgearMesh(look.headgear)) {
     SceneObject& hat = scene.CreateObject("Headgear", skeleton.BoneObject(Bone::Head));
-    AddMesh(hat, gear, Material{look.accent, 0.6f});
+    AddMesh(hat, gear, Material{look.accent, 0.6f}).SetMeshScale(look.scale);
   }
   SceneObject& belt = scene.CreateObject("Belt", skeleton.BoneObject(Bone::Pelvis));
-  AddMesh(belt, Belt(look.scale), Material{look.accent, 0.7f});
+  AddMesh(belt, Belt(), Material{look.accent, 0.7f}).SetMeshScale(look.scale);
 }
 
 void FighterMeshes::DressWeapon(SceneObject& weapon, std::string_view weaponId) {
@@ -255,32 +257,26 @@ FighterMeshes& FighterMeshes::Of(Engine& engine) {
   return *made;
 }
 
-FighterMeshes::MeshPtr FighterMeshes::Cached(const std::string& key, Mesh (*build)(int, float), int index,
-                                             float scale) {
+FighterMeshes::MeshPtr FighterMeshes::Cached(const std::string& key, Mesh (*build)(int), int index) {
   auto it = meshes.find(key);
   if (it != meshes.end()) return it->second;
-  auto mesh = std::make_shared<const Mesh>(build(index, scale));
+  auto mesh = std::make_shared<const Mesh>(build(index));
   meshes.emplace(key, mesh);
   return mesh;
 }
 
-FighterMeshes::MeshPtr FighterMeshes::Limb(int bone, float scale) {
-  return Cached(fmt::format("limb {} {:.3f}", bone, scale), BuildLimb, bone, scale);
-}
+FighterMeshes::MeshPtr FighterMeshes::Limb(int bone) { return Cached(fmt::format("limb {}", bone), BuildLimb, bone); }
 
-FighterMeshes::MeshPtr FighterMeshes::HeadgearMesh(Headgear headgear, float scale) {
+FighterMeshes::MeshPtr FighterMeshes::HeadgearMesh(Headgear headgear) {
   if (headgear == Headgear::None) return nullptr;
-  return Cached(fmt::format("headgear {} {:.3f}", static_cast<int>(headgear), scale), BuildHeadgear,
-                static_cast<int>(headgear), scale);
+  return Cached(fmt::format("headgear {}", static_cast<int>(headgear)), BuildHeadgear, static_cast<int>(headgear));
 }
 
-FighterMeshes::MeshPtr FighterMeshes::Belt(float scale) {
-  return Cached(fmt::format("belt {:.3f}", scale), BuildBelt, 0, scale);
-}
+FighterMeshes::MeshPtr FighterMeshes::Belt() { return Cached("belt", BuildBelt, 0); }
 
 FighterMeshes::MeshPtr FighterMeshes::Weapon(std::string_view weaponId) {
   for (int i = 0; i < 5; ++i)
-    if (kWeaponIds[i] == weaponId) return Cached(fmt::format("weapon {}", weaponId), BuildWeapon, i, 1.0f);
+    if (kWeaponIds[i] == weaponId) return Cached(fmt::format("weapon {}", weaponId), BuildWeapon, i);
   return nullptr;
 }
 

@@ -1,6 +1,7 @@
 // FighterMeshes: the meshes fighters are drawn with, built once per Engine and shared by every fighter so
-// that the renderer draws each of them in one batch: a limb per bone (per build), the headgear, the
-// belt and the weapons. Limbs are white: each fighter's materials colour them.
+// that the renderer draws each of them in one batch: a limb per bone, the headgear, the belt and the
+// weapons. Body meshes are built for a skeleton of scale 1 and sized per fighter by the renderer's mesh
+// scale, so fighters of every build share them. Limbs are white: each fighter's materials colour them.
 #pragma once
 
 #include <map>
@@ -44,22 +45,22 @@ class FighterMeshes {
 
   static FighterMeshes& Of(Engine& engine);
 
-  // In the bone's own frame, from its joint along its axis, for a skeleton of `scale`.
-  MeshPtr Limb(int bone, float scale);
-  // On the head bone; white where the fighter's accent colour shows, with fixed colours for details.
-  MeshPtr HeadgearMesh(Headgear headgear, float scale);
-  MeshPtr Belt(float scale);  // around the pelvis
+  // In the bone's own frame, from its joint along its axis, for a skeleton of scale 1.
+  MeshPtr Limb(int bone);
+  // On the head bone (scale 1); white where the fighter's accent colour shows, fixed colours for details.
+  MeshPtr HeadgearMesh(Headgear headgear);
+  MeshPtr Belt();  // around the pelvis, scale 1
   // Held in "Hand.R", the grip at the origin and the business end along +Z.
   MeshPtr Weapon(std::string_view weaponId);
 
   // Puts the limb meshes on the skeleton's bones in the look's colours, the headgear on the head and the
-  // belt on the pelvis.
+  // belt on the pelvis, each sized to the look's scale.
   void Dress(Skeleton& skeleton, const FighterLook& look);
   // The weapon's mesh on its object (nothing for an unknown id).
   void DressWeapon(SceneObject& weapon, std::string_view weaponId);
 
  private:
-  MeshPtr Cached(const std::string& key, Mesh (*build)(int, float), int index, float scale);
+  MeshPtr Cached(const std::string& key, Mesh (*build)(int), int index);
   std::map<std::string, MeshPtr, std::less<>> meshes;
 };
 

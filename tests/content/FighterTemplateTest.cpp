@@ -19,6 +19,10 @@
 #include "platform/RagdollRig.h"
 #include "shops/PlayerWeaponManager.h"
 
+#include <set>
+
+#include "engine/render/MeshRenderer.h"
+
 namespace rb::test {
 namespace {
 
@@ -38,6 +42,27 @@ class FighterTemplates : public ContentWorld {
  protected:
   SceneObject* Hand() { return Player()->FindDescendant("Hand.R"); }
 };
+
+TEST_F(FighterTemplates, FightersOfEveryBuildShareOneMeshPerLimbSoTheyDrawTogether) {
+  Prefs().SetInt("levelup", 10, false);  // a full line-up of several builds
+  Load("Game");
+  engine.RunFrame(kFrame);
+  std::set<const Mesh*> meshes;
+  std::set<float> scales;
+  int limbs = 0;
+  for (SceneObject* f : S().FindAllWithTag("Ai")) {
+    SceneObject* thigh = f->FindDescendant("Thigh.L");
+    ASSERT_NE(thigh, nullptr);
+    for (MeshRenderer* r : thigh->GetComponents<MeshRenderer>()) {
+      meshes.insert(r->GetMesh().get());
+      scales.insert(r->MeshPose()[1][1]);
+      ++limbs;
+    }
+  }
+  ASSERT_GE(limbs, 2);
+  EXPECT_GE(scales.size(), 2u) << "the line-up should mix builds";
+  EXPECT_EQ(meshes.size(), 1u) << "each build got its own thigh mesh";
+}
 
 TEST_F(FighterTemplates, ThePlayerCarriesTheFiveWeaponSetsInShopOrder) {
   Load("Game");
