@@ -136,21 +136,7 @@ LevelMenus AddLevelMenus(Scene& scene, const LevelMenuOptions& options) {
 
   Caption(b, "GraphicsLabel", Centre({-165.0f, -215.0f}, {280.0f, 60.0f}), "settings.graphics", 32.0f)
       .SetAlignment(TextAlign::MiddleRight);
-  std::vector<DropdownOption> qualities;
-  const QualitySettings* quality = engine.Service<QualitySettings>();
-  for (const QualityLevel& level : quality ? quality->Levels() : QualitySettings::BuiltinLevels()) {
-    std::string key = "quality." + level.name;
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    qualities.push_back({level.name, key});
-  }
-  Dropdown& dropdown = CreateDropdown(b, "GraphicsDropdown", Centre({150.0f, -215.0f}, {260.0f, 72.0f}), {});
-  dropdown.SetOptions(std::move(qualities));
-  if (Image* image = dropdown.Object().GetComponent<Image>()) {
-    image->SetColor(kButtonQuiet);
-    image->SetSprite("rounded:14");
-  }
-  auto& graphics = scene.CreateObject("GraphicsSettings").AddComponent<GraphicsSettings>();
-  graphics.graphicsDropdown = &dropdown;
+  GraphicsDropdown(engine, b, Centre({150.0f, -215.0f}, {260.0f, 72.0f}));
 
   auto& audio = scene.CreateObject("AudioControl").AddComponent<AudioControl>();
   result.audio = &audio;

@@ -1,6 +1,14 @@
 #include "content/MenuHud.h"
 
+#include <cctype>
+#include <vector>
+
+#include "engine/app/Engine.h"
+#include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/render/QualitySettings.h"
+#include "engine/ui/Dropdown.h"
+#include "menus/GraphicsSettings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/TextLabel.h"
@@ -42,5 +50,24 @@ Button& KeyButton(SceneObject& parent, std::string name, const RectSpec& rect, s
 }
 
 TextLabel& ButtonText(Button& button) { return *button.Object().FindChild("Text")->GetComponent<TextLabel>(); }
+
+Dropdown& GraphicsDropdown(Engine& engine, SceneObject& parent, const RectSpec& rect) {
+  std::vector<DropdownOption> qualities;
+  const QualitySettings* quality = engine.Service<QualitySettings>();
+  for (const QualityLevel& level : quality ? quality->Levels() : QualitySettings::BuiltinLevels()) {
+    std::string key = "quality." + level.name;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    qualities.push_back({level.name, key});
+  }
+  Dropdown& dropdown = CreateDropdown(parent, "GraphicsDropdown", rect, {});
+  dropdown.SetOptions(std::move(qualities));
+  if (Image* image = dropdown.Object().GetComponent<Image>()) {
+    image->SetColor(kButtonQuiet);
+    image->SetSprite("rounded:14");
+  }
+  auto& graphics = parent.GetScene().CreateObject("GraphicsSettings").AddComponent<GraphicsSettings>();
+  graphics.graphicsDropdown = &dropdown;
+  return dropdown;
+}
 
 }  // namespace rb::menuhud

@@ -10,6 +10,8 @@
 namespace rb {
 
 class Button;
+class Dropdown;
+class Engine;
 class Image;
 class SceneObject;
 class TextLabel;
@@ -39,6 +41,9 @@ TextLabel& Value(SceneObject& parent, std::string name, const RectSpec& rect, st
 Button& KeyButton(SceneObject& parent, std::string name, const RectSpec& rect, std::string key,
                   const glm::vec4& colour = kButton, float textSize = 34.0f);
 TextLabel& ButtonText(Button& button);
+// The graphics quality dropdown ("GraphicsDropdown", one keyed option per quality level) and the
+// "GraphicsSettings" object that drives it; the menu and every pause menu carry one.
+Dropdown& GraphicsDropdown(Engine& engine, SceneObject& parent, const RectSpec& rect);
 
 }  // namespace menuhud
 }  // namespace rb

@@ -373,21 +373,7 @@ void BuildSettings(SceneObject& canvas, SceneObject& overlays, Scene& scene) {
 
   Caption(settings, "GraphicsLabel", Left({30.0f, -65.0f}, {240.0f, 60.0f}), "settings.graphics", 32.0f)
       .SetAlignment(TextAlign::MiddleLeft);
-  std::vector<DropdownOption> qualities;
-  const QualitySettings* quality = engine.Service<QualitySettings>();
-  for (const QualityLevel& level : quality ? quality->Levels() : QualitySettings::BuiltinLevels()) {
-    std::string key = "quality." + level.name;
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    qualities.push_back({level.name, key});
-  }
-  Dropdown& dropdown = CreateDropdown(settings, "GraphicsDropdown", Left({280.0f, -65.0f}, {300.0f, 80.0f}), {});
-  dropdown.SetOptions(std::move(qualities));
-  if (Image* image = dropdown.Object().GetComponent<Image>()) {
-    image->SetColor(kButtonQuiet);
-    image->SetSprite("rounded:14");
-  }
-  auto& graphics = scene.CreateObject("GraphicsSettings").AddComponent<GraphicsSettings>();
-  graphics.graphicsDropdown = &dropdown;
+  GraphicsDropdown(engine, settings, Left({280.0f, -65.0f}, {300.0f, 80.0f}));
 
   // The project's page, when the settings file names one.
   const Settings* file = engine.Service<Settings>();
