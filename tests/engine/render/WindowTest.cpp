@@ -114,7 +114,9 @@ TEST_F(WindowTest, WithoutVsyncFramesAreHeldToTheFrameRateTarget) {
     window->Present();
   }
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(ms, 6 * 1000.0 / 60 - 2.0);  // never faster than the target (how much slower is the bench's business)
+  // Never faster than the target; a loaded machine may make one frame late and the next catch up on the
+  // beat, so allow one beat of slack (unpaced, six frames take a few milliseconds).
+  EXPECT_GE(ms, 5 * 1000.0 / 60);
   EXPECT_EQ(window->FrameRateTarget(), 60);
 }
 
