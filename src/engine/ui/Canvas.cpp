@@ -70,8 +70,13 @@ void Canvas::UpdateLayout() {
   t.SetRotation(glm::quat(1, 0, 0, 0));
   t.SetPosition(glm::vec3(screen * 0.5f, 0.0f));
   t.SetLocalScale(glm::vec3(s, s, 1.0f));
+  LayoutRect* root = Object().GetComponent<LayoutRect>();
+  if (!root) return;
   std::vector<LayoutRect*> changed;
-  Visit(Object(), changed);
+  // The canvas's own rectangle is the screen: its canvas places it, its pivot is the centre.
+  Placed self{Size(), glm::vec2(0.5f), t.LossyScale(), Object().ActiveInHierarchy()};
+  Measure(Object(), *root, self, changed);
+  for (Transform* child : t.Children()) Visit(child->Object(), self, changed);
   // Handlers run after the whole pass, so each sees every rectangle in its new place.
   std::vector<Ref<LayoutRect>> refs(changed.begin(), changed.end());
   for (Ref<LayoutRect>& r : refs) {
@@ -85,21 +90,27 @@ void Canvas::UpdateLayout() {
   }
 }
 
-void Canvas::Visit(SceneObject& object, std::vector<LayoutRect*>& changed) {
+void Canvas::Visit(SceneObject& object, const Placed& parent, std::vector<LayoutRect*>& changed) {
   LayoutRect* rect = object.GetComponent<LayoutRect>();
   if (!rect) return;  // an object without a rectangle ends the layout below it
-  rect->WritePosition();
-  if (object.ActiveInHierarchy()) {
-    // Inactive elements keep their old measure, so they hear of a change when they come back.
-    glm::vec3 scale = object.GetTransform().LossyScale();
-    glm::vec2 onScreen = rect->Size() * glm::abs(glm::vec2(scale.x, scale.y));
-    if (rect->lastScreenSize.x >= 0.0f &&
-        glm::any(glm::greaterThan(glm::abs(onScreen - rect->lastScreenSize), glm::vec2(1e-3f))))
-      changed.push_back(rect);
-    rect->lastScreenSize = onScreen;
-    if (LayoutGroup* group = object.GetComponent<LayoutGroup>(); group && group->IsActiveAndEnabled()) group->Arrange();
-  }
-  for (Transform* child : object.GetTransform().Children()) Visit(child->Object(), changed);
+  rect->WritePosition(parent.size, parent.pivot);
+  Transform& t = object.GetTransform();
+  Placed self{parent.size * (rect->anchorMax - rect->anchorMin) + rect->sizeDelta, rect->pivot,
+              parent.scale * t.LocalScale(), parent.active && object.ActiveSelf() && !object.Destroyed()};
+  Measure(object, *rect, self, changed);
+  for (Transform* child : t.Children()) Visit(child->Object(), self, changed);
+}
+
+void Canvas::Measure(SceneObject& object, LayoutRect& rect, const Placed& placed, std::vector<LayoutRect*>& changed) {
+  // Inactive elements keep their old measure, so they hear of a change when they come back.
+  if (!placed.active) return;
+  glm::vec2 onScreen = placed.size * glm::abs(glm::vec2(placed.scale.x, placed.scale.y));
+  if (rect.lastScreenSize.x >= 0.0f &&
+      glm::any(glm::greaterThan(glm::abs(onScreen - rect.lastScreenSize), glm::vec2(1e-3f))))
+    changed.push_back(&rect);
+  rect.lastScreenSize = onScreen;
+  if (LayoutGroup* group = object.GetComponent<LayoutGroup>(); group && group->IsActiveAndEnabled())
+    group->Arrange(placed.size, false);
 }
 
 void Canvas::Describe(nlohmann::json& out) const {

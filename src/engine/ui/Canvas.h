@@ -51,7 +51,16 @@ class Canvas : public Behaviour {
   void Describe(nlohmann::json& out) const override;
 
  private:
-  void Visit(SceneObject& object, std::vector<LayoutRect*>& changed);
+  // What an element's children need of it: the pass walks down once, so that no element has to look
+  // its parents up again.
+  struct Placed {
+    glm::vec2 size;
+    glm::vec2 pivot;
+    glm::vec3 scale;  // lossy
+    bool active;
+  };
+  void Visit(SceneObject& object, const Placed& parent, std::vector<LayoutRect*>& changed);
+  void Measure(SceneObject& object, LayoutRect& rect, const Placed& placed, std::vector<LayoutRect*>& changed);
 
   int sortOrder = 0;
   glm::vec2 reference = kReferenceResolution;

@@ -6,9 +6,10 @@
 namespace rb {
 
 void LayoutGroup::Arrange() {
-  LayoutRect* self = Object().GetComponent<LayoutRect>();
-  if (!self) return;
-  glm::vec2 area = self->Size();
+  if (LayoutRect* self = Object().GetComponent<LayoutRect>()) Arrange(self->Size(), true);
+}
+
+void LayoutGroup::Arrange(glm::vec2 area, bool placeChildren) {
   bool vertical = axis == LayoutAxis::Vertical;
   float cursor = vertical ? padding.top : padding.left;
   float crossFrom = vertical ? padding.left : padding.top;
@@ -20,7 +21,7 @@ void LayoutGroup::Arrange() {
     LayoutRect* r = child->GetComponent<LayoutRect>();
     if (!r) continue;
     // Children hang from the group's top-left corner; positions count right and down from it.
-    glm::vec2 size = r->Size();
+    glm::vec2 size = area * (r->anchorMax - r->anchorMin) + r->sizeDelta;  // r->Size(), without the walk up
     r->anchorMin = r->anchorMax = glm::vec2(0.0f, 1.0f);
     if (stretch) {
       if (vertical)
@@ -40,7 +41,7 @@ void LayoutGroup::Arrange() {
     glm::vec2 pivotOffset(r->pivot.x * size.x, -(1.0f - r->pivot.y) * size.y);
     r->anchoredPosition = topLeft + pivotOffset;
     r->written = false;
-    r->SyncTree();
+    if (placeChildren) r->SyncTree();
     cursor += along;
   }
   contentLength = cursor + (vertical ? padding.bottom : padding.right);

@@ -2,6 +2,8 @@
 // horizontally from the left, with padding and spacing; optionally stretches them across.
 #pragma once
 
+#include <glm/glm.hpp>
+
 #include "engine/core/Behaviour.h"
 
 namespace rb {
@@ -44,6 +46,11 @@ class LayoutGroup : public Behaviour {
   CrossAlign align = CrossAlign::Start;
   bool stretch = false;
   float contentLength = 0.0f;
+
+  friend class Canvas;
+  // `area` is this element's own size; the layout pass places the children itself right after, so it
+  // passes placeChildren = false.
+  void Arrange(glm::vec2 area, bool placeChildren);
 };
 
 }  // namespace rb

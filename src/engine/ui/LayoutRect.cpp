@@ -53,13 +53,11 @@ UiRect LayoutRect::LocalRect() const {
   return r;
 }
 
-glm::vec2 LayoutRect::AnchorReference() const {
-  LayoutRect* parent = ParentRect();
-  if (!parent) return glm::vec2(0.0f);
-  glm::vec2 ps = parent->Size();
-  glm::vec2 pp = parent->DrivenByCanvas() ? glm::vec2(0.5f) : parent->pivot;
-  return -pp * ps + ps * glm::mix(anchorMin, anchorMax, pivot);
+namespace {
+glm::vec2 AnchorPoint(glm::vec2 parentSize, glm::vec2 parentPivot, glm::vec2 min, glm::vec2 max, glm::vec2 pivot) {
+  return -parentPivot * parentSize + parentSize * glm::mix(min, max, pivot);
 }
+}  // namespace
 
 glm::vec2 LayoutRect::AnchoredPosition() const {
   if (!written || DrivenByCanvas()) return anchoredPosition;
@@ -69,10 +67,18 @@ glm::vec2 LayoutRect::AnchoredPosition() const {
 
 void LayoutRect::WritePosition() {
   if (DrivenByCanvas()) return;
+  LayoutRect* parent = ParentRect();
+  if (!parent)
+    WritePosition(glm::vec2(0.0f), glm::vec2(0.0f));
+  else
+    WritePosition(parent->Size(), parent->DrivenByCanvas() ? glm::vec2(0.5f) : parent->pivot);
+}
+
+void LayoutRect::WritePosition(glm::vec2 parentSize, glm::vec2 parentPivot) {
   Transform& t = GetTransform();
   glm::vec3 lp = t.LocalPosition();
   if (written) anchoredPosition += XY(lp) - lastWritten;
-  glm::vec2 local = AnchorReference() + anchoredPosition;
+  glm::vec2 local = AnchorPoint(parentSize, parentPivot, anchorMin, anchorMax, pivot) + anchoredPosition;
   t.SetLocalPosition(glm::vec3(local, lp.z));
   lastWritten = local;
   written = true;
