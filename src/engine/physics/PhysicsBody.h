@@ -65,7 +65,7 @@ class PhysicsBody : public Behaviour {
   void Sleep();
 
   // Bullet's swept-sphere motion clamping: a fast body stops at the first thing in its path instead of
-  // sinking into it for a step. (A collider's SetContinuous is the reporting side, for thin blades.)
+  // passing through it. (A collider's SetContinuous is the reporting side, for thin blades.)
   bool ContinuousMotion() const { return continuousMotion; }
   void SetContinuousMotion(bool value);
 

@@ -656,8 +656,10 @@ void PhysicsWorld::Impl::ApplySettings(BodyRecord& b) {
   for (const ColliderRecord* c : b.children)
     thinnest = thinnest == 0.0f ? c->thickness : std::min(thinnest, c->thickness);
   if (comp.continuousMotion && thinnest > 0.0f) {
-    // Clamped only when a step moves it by more than a sixth of its thickness.
-    rb.setCcdMotionThreshold(thinnest / 6);
+    // Swept only when a step moves it further than half its thickness, the depth at which it could
+    // pass through; shallower overlaps the contacts push out. (At a sixth, every swinging hand was
+    // swept every step: a sixth of a match's physics.)
+    rb.setCcdMotionThreshold(thinnest / 2);
     rb.setCcdSweptSphereRadius(thinnest * 0.5f);
   } else {
     rb.setCcdMotionThreshold(0);

@@ -28,6 +28,25 @@ TEST_F(Bodies, ABodyDestroyedInAFrameWithoutAPhysicsStepIsForgottenSafely) {
   EXPECT_EQ(scene->FindAny("Ball"), nullptr);
 }
 
+// A hand-sized ball thrown down at a thin plank covers four times the plank's thickness in one step.
+TEST_F(Bodies, AFastSmallBodyPassesAThinPlankUnlessItsMotionIsContinuous) {
+  for (bool continuous : {false, true}) {
+    engine.Scenes().LoadNow("Physics");  // a fresh world for each case
+    scene = engine.CurrentScene();
+    SceneObject& plank = scene->CreateObject("Plank");
+    plank.GetTransform().SetPosition({0, 0, 0});
+    plank.AddComponent<Collider>().SetBox({4, 0.1f, 4});
+    SceneObject& hand = Ball("Hand", {0, 0.6f, 0}, 0.05f);
+    Body(hand).SetContinuousMotion(continuous);
+    Body(hand).SetVelocity({0, -20, 0});
+    Simulate(0.3);
+    if (continuous)
+      EXPECT_GT(hand.GetTransform().Position().y, 0.0f);
+    else
+      EXPECT_LT(hand.GetTransform().Position().y, -0.5f);
+  }
+}
+
 TEST_F(Bodies, AKinematicBodyIgnoresVelocityAndFollowsItsObject) {
   SceneObject& paddle = Box("Paddle", {0, 0.5f, 0}, {0.2f, 1, 1});
   Body(paddle).SetKinematic(true);
