@@ -14,6 +14,7 @@
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
 #include "engine/render/QualitySettings.h"
+#include "engine/ui/EventSystem.h"
 
 namespace rb {
 
@@ -142,6 +143,10 @@ PixelImage Renderer::ReadBack(glm::ivec2 size) const {
 }
 
 PixelImage Renderer::Capture(Engine& engine) {
+  // A capture between frames may see a screen no layout pass has measured: a display opened in the
+  // middle of a run (a scenario's first picture) has just given the input its own size.
+  if (Scene* current = engine.CurrentScene())
+    if (EventSystem* events = current->FindSystem<EventSystem>()) events->UpdateLayout();
   DrawFrame(engine);
   return ReadBack(window->Size());
 }

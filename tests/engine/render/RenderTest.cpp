@@ -274,6 +274,26 @@ TEST_F(Render, TheScenarioScreenshotStepDrawsOnDemandWhenFramesAreNotDrawn) {
   EXPECT_GT(renderer->Stats().drawCalls, 0);  // but the capture was
 }
 
+// A display opened in the middle of a run tells the input its size after the frame's layout pass: the
+// picture taken at once must still be laid out for it.
+TEST_F(Render, ACaptureRightAfterTheScreenChangesLaysTheCanvasOutForTheNewScreen) {
+  auto input = std::make_shared<Input>();
+  input->SetScreenSize({1920, 1080});
+  engine.AddModule<Input>(input);
+  Load([this](Scene& s) {
+    BuildArena(s);
+    CreateImage(CreateCanvas(s, "HUD"), "HPBar", RectSpec::At({0.5f, 0}, {0, 60}, {800, 80}), Rgb(0xE02020));
+  });
+  engine.RunFrame(1.0 / 60);
+  window->AttachInput(input);
+  PixelImage img = renderer->Capture(engine);
+  ScreenRect bar = UiRenderer::PixelRect(*engine.CurrentScene()->Find("HPBar")->GetComponent<LayoutRect>(), window->Size());
+  EXPECT_NEAR(bar.width, 200.0f, 0.5f);
+  glm::vec4 middle = Around(img, {kWidth / 2, kHeight - 25}, 2);
+  EXPECT_GT(middle.r, middle.g + 100);
+  EXPECT_LT(Around(img, {kWidth / 2 + 110, kHeight - 25}, 2).r, 200);  // the bar ends where a quarter-size one ends
+}
+
 TEST_F(Render, AFrameWithoutACameraStillDrawsTheUi) {
   Load([](Scene&) {});
   renderer->AddOverlay([](UiPainter& p, glm::ivec2 screen) {
