@@ -20,8 +20,6 @@
 #include "content/LevelScene.h"
 #include "engine/app/Engine.h"
 #include "engine/core/Scene.h"
-#include "engine/physics/Layers.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "fighters/RagdollEnemyAI.h"
 #include "match/GameManager.h"
@@ -89,11 +87,7 @@ void BM_MatchOneVersusFive(benchmark::State& state) {
     state.SkipWithError(w.error.c_str());
     return;
   }
-  const bool limbsPass = state.range(0) != 0;
-  RegisterProbed(*w.engine, "Game", [limbsPass](Scene& s) {
-    if (limbsPass) s.System<PhysicsWorld>().SetLayerCollision(Layers::kRagdoll, Layers::kRagdoll, false);
-    BuildLevelScene(s);
-  });
+  RegisterProbed(*w.engine, "Game", [](Scene& s) { BuildLevelScene(s); });
   PrefsStore& prefs = *w.engine->Service<PrefsStore>();
   Ref<GameManager> match;
   auto start = [&] {
@@ -115,21 +109,13 @@ void BM_MatchOneVersusFive(benchmark::State& state) {
   w.Report(state);
   state.counters["matches"] = matches;
 }
-// Argument 1: limbs of different fighters pass through each other (the capsules still keep the fighters
-// apart, and weapons still strike limbs), to show what the limb-to-limb contacts cost.
-BENCHMARK(BM_MatchOneVersusFive)
-    ->ArgName("limbsPass")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(60 * 120)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchOneVersusFive)->Iterations(60 * 120)->Unit(benchmark::kMillisecond);
 
 // A walled square with the 100 fighters in a grid 3 m apart, every one of them an enemy of the others.
-void BuildStressArena(Scene& s, int fighters, bool limbsPass) {
+void BuildStressArena(Scene& s, int fighters) {
   Engine& engine = s.GetEngine();
   const float spacing = 3.0f;
   const float half = spacing * 5.0f + 2.0f;
-  if (limbsPass) s.System<PhysicsWorld>().SetLayerCollision(Layers::kRagdoll, Layers::kRagdoll, false);
   arena::Sun(s, {});
   arena::Floor(s, {2 * half + 4, 2 * half + 4});
   arena::Solid(s, "Wall North", {0, 1.5f, half + 0.5f}, {2 * half + 2, 3, 1});
@@ -158,8 +144,7 @@ void BM_StressArena100(benchmark::State& state) {
     state.SkipWithError(w.error.c_str());
     return;
   }
-  const bool limbsPass = state.range(0) != 0;
-  RegisterProbed(*w.engine, "Stress", [limbsPass](Scene& s) { BuildStressArena(s, 100, limbsPass); });
+  RegisterProbed(*w.engine, "Stress", [](Scene& s) { BuildStressArena(s, 100); });
   double since = 0;
   auto start = [&] {
     Scene& s = w.Load("Stress");
@@ -179,7 +164,7 @@ void BM_StressArena100(benchmark::State& state) {
   }
   w.Report(state);
 }
-BENCHMARK(BM_StressArena100)->ArgName("limbsPass")->Arg(0)->Arg(1)->Iterations(60 * 30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StressArena100)->Iterations(60 * 30)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace rb
