@@ -26,30 +26,31 @@ MeshPtr LimbMesh(const BoneInfo& b) {
   Mesh m;
   if (b.name == "Head") {
     m = Mesh::Sphere(b.radius * 1.15f, 12, 8);
-    m.ApplyTransform(Pose(b.axis * b.length * 0.5f));
+    m.ApplyTransform(Placement(b.axis * b.length * 0.5f));
   } else if (b.name == "Chest" || b.name == "Spine" || b.name == "Pelvis") {
     float wide = b.name == "Chest" ? 1.35f : 1.15f;
     m = Mesh::Capsule(b.radius, b.length + 2.0f * b.radius, 10, 2);
-    m.ApplyTransform(Pose(b.axis * b.length * 0.5f, FromUp(b.axis), {wide, 1.0f, 0.8f}));
+    m.ApplyTransform(Placement(b.axis * b.length * 0.5f, FromUp(b.axis), {wide, 1.0f, 0.8f}));
   } else if (b.name.starts_with("Foot")) {
     m = Mesh::Box({b.radius * 2.2f, b.radius * 1.6f, b.length + 0.04f});
-    m.ApplyTransform(Pose(glm::vec3(0, -0.02f, b.length * 0.4f)));
+    m.ApplyTransform(Placement(glm::vec3(0, -0.02f, b.length * 0.4f)));
   } else if (b.name.starts_with("Hand")) {
     m = Mesh::Box(glm::vec3(b.radius * 2.1f));  // a wrapped fist
-    m.ApplyTransform(Pose(b.axis * b.length * 0.5f));
+    m.ApplyTransform(Placement(b.axis * b.length * 0.5f));
   } else {
     m = Mesh::Capsule(b.radius, b.length + b.radius, 8, 2);
-    m.ApplyTransform(Pose(b.axis * b.length * 0.5f, FromUp(b.axis)));
+    m.ApplyTransform(Placement(b.axis * b.length * 0.5f, FromUp(b.axis)));
   }
   return std::make_shared<const Mesh>(std::move(m));
 }
 
 MeshPtr SwordMesh() {
-  Mesh sword = Mesh::Extrusion({{-0.035f, 0.0f}, {0.035f, 0.0f}, {0.03f, 0.72f}, {0.0f, 0.82f}, {-0.03f, 0.72f}}, 0.012f)
-                   .SetColour(Rgb(0xD8DEE6));
-  sword.Append(Mesh::Box({0.2f, 0.03f, 0.04f}).SetColour(Rgb(0xC9A23A)), Pose({0, -0.01f, 0}));
-  sword.Append(Mesh::Cylinder(0.018f, 0.16f, 6).SetColour(Rgb(0x5A3A22)), Pose({0, -0.1f, 0}));
-  sword.Append(Mesh::Sphere(0.028f, 6, 4).SetColour(Rgb(0xC9A23A)), Pose({0, -0.19f, 0}));
+  Mesh sword =
+      Mesh::Extrusion({{-0.035f, 0.0f}, {0.035f, 0.0f}, {0.03f, 0.72f}, {0.0f, 0.82f}, {-0.03f, 0.72f}}, 0.012f)
+          .SetColour(Rgb(0xD8DEE6));
+  sword.Append(Mesh::Box({0.2f, 0.03f, 0.04f}).SetColour(Rgb(0xC9A23A)), Placement({0, -0.01f, 0}));
+  sword.Append(Mesh::Cylinder(0.018f, 0.16f, 6).SetColour(Rgb(0x5A3A22)), Placement({0, -0.1f, 0}));
+  sword.Append(Mesh::Sphere(0.028f, 6, 4).SetColour(Rgb(0xC9A23A)), Placement({0, -0.19f, 0}));
   return std::make_shared<const Mesh>(sword.Faceted());
 }
 
@@ -122,14 +123,15 @@ void BuildDemoArena(Scene& s, int fighters) {
     glm::vec3 p(std::cos(a) * 12.0f, 0.6f, std::sin(a) * 12.0f);
     float h = 1.2f + 0.25f * static_cast<float>((i * 7) % 3);
     Mesh block = Mesh::Box({2.5f, h, 0.9f}).SetColour(i % 2 ? Rgb(0xA8907A) : Rgb(0x9A8470));
-    wall.Append(block, Pose(p + glm::vec3(0, (h - 1.2f) * 0.5f, 0), glm::angleAxis(-a + 1.5707964f, glm::vec3(0, 1, 0))));
+    wall.Append(block,
+                Placement(p + glm::vec3(0, (h - 1.2f) * 0.5f, 0), glm::angleAxis(-a + 1.5707964f, glm::vec3(0, 1, 0))));
   }
   AddMesh(s.CreateObject("Wall"), wall.Faceted(), Material{Rgb(0xFFFFFF), 0.9f});
 
   auto pillar = std::make_shared<const Mesh>([] {
     Mesh m = Mesh::Cylinder(0.45f, 3.7f, 8).SetColour(Rgb(0xE8DCC8));  // ends inside the caps: no shared faces
-    m.Append(Mesh::Box({1.2f, 0.3f, 1.2f}).SetColour(Rgb(0xD0C2AA)), Pose({0, -1.85f, 0}));
-    m.Append(Mesh::Box({1.2f, 0.3f, 1.2f}).SetColour(Rgb(0xD0C2AA)), Pose({0, 1.85f, 0}));
+    m.Append(Mesh::Box({1.2f, 0.3f, 1.2f}).SetColour(Rgb(0xD0C2AA)), Placement({0, -1.85f, 0}));
+    m.Append(Mesh::Box({1.2f, 0.3f, 1.2f}).SetColour(Rgb(0xD0C2AA)), Placement({0, 1.85f, 0}));
     return m.Faceted();
   }());
   for (int i = 0; i < 6; ++i) {
@@ -139,7 +141,8 @@ void BuildDemoArena(Scene& s, int fighters) {
     AddMesh(p, pillar, Material{Rgb(0xFFFFFF), 0.8f});
   }
   auto crate = std::make_shared<const Mesh>(Mesh::Box({0.9f, 0.9f, 0.9f}));
-  const glm::vec3 crates[] = {{-7, 0.45f, 4}, {-6.1f, 0.45f, 4.3f}, {-6.6f, 1.35f, 4.1f}, {7.5f, 0.45f, -3}, {6.8f, 0.45f, 5.5f}};
+  const glm::vec3 crates[] = {
+      {-7, 0.45f, 4}, {-6.1f, 0.45f, 4.3f}, {-6.6f, 1.35f, 4.1f}, {7.5f, 0.45f, -3}, {6.8f, 0.45f, 5.5f}};
   for (auto c : crates) {
     auto& o = s.CreateObject("Crate");
     o.GetTransform().SetPosition(c);
@@ -150,12 +153,13 @@ void BuildDemoArena(Scene& s, int fighters) {
     auto& brazier = s.CreateObject("Brazier");
     brazier.GetTransform().SetPosition(at);
     Mesh bowl = Mesh::Frustum(0.12f, 0.4f, 0.3f, 10).SetColour(Rgb(0x4A4040));
-    bowl.Append(Mesh::Cylinder(0.06f, 1.0f, 6).SetColour(Rgb(0x3A3030)), Pose({0, -0.6f, 0}));
+    bowl.Append(Mesh::Cylinder(0.06f, 1.0f, 6).SetColour(Rgb(0x3A3030)), Placement({0, -0.6f, 0}));
     brazier.GetTransform().SetPosition(at + glm::vec3(0, 1.15f, 0));
     AddMesh(brazier, bowl.Faceted(), Material{Rgb(0xFFFFFF), 0.6f});
     auto& fire = s.CreateObject("Fire", &brazier);
     fire.GetTransform().SetLocalPosition({0, 0.2f, 0});
-    AddMesh(fire, Mesh::Cone(0.3f, 0.5f, 6).Faceted(), Material{Rgb(0xFF8A2A), 1.0f, glm::vec3(Rgb(0xFF7A1A)) * 1.4f, false});
+    AddMesh(fire, Mesh::Cone(0.3f, 0.5f, 6).Faceted(),
+            Material{Rgb(0xFF8A2A), 1.0f, glm::vec3(Rgb(0xFF7A1A)) * 1.4f, false});
   }
 
   const Skin skins[] = {{Rgb(0x2E6FD8), Rgb(0x2A2F3A), Rgb(0xF0C8A0)}, {Rgb(0xD8402E), Rgb(0x3A2A22), Rgb(0xC89070)},

@@ -36,15 +36,15 @@ ArenaLayout BuildBridge(Scene& scene) {
   SceneObject& floor = Floor(scene, {2 * kHalfWidth + 2.0f, 2 * kHalfLength + 2.0f});
   floor.SetName("Deck");
   Mesh deck = Mesh::Box({2 * kHalfWidth + 1.6f, 1.2f, 2 * kHalfLength + 1.0f}).SetColour(Rgb(0x8E8880));
-  deck.ApplyTransform(Pose({0, -0.6f, 0}));
+  deck.ApplyTransform(Placement({0, -0.6f, 0}));
   for (int i = 0; i < 17; ++i) {
     float z = -kHalfLength + 1.0f + 2.0f * static_cast<float>(i);
-    deck.Append(Mesh::Box({2 * kHalfWidth, 0.02f, 0.08f}).SetColour(Rgb(0x6E6862)), Pose({0, 0.005f, z}));
+    deck.Append(Mesh::Box({2 * kHalfWidth, 0.02f, 0.08f}).SetColour(Rgb(0x6E6862)), Placement({0, 0.005f, z}));
   }
   // Arches and piers beneath, down into the gorge.
   for (float z : {-9.0f, 0.0f, 9.0f}) {
-    deck.Append(Mesh::Box({2 * kHalfWidth + 1.2f, 26.0f, 2.6f}).SetColour(Rgb(0x7A746C)), Pose({0, -14.2f, z}));
-    deck.Append(Mesh::Box({2 * kHalfWidth + 1.8f, 0.6f, 3.2f}).SetColour(Rgb(0x9A948C)), Pose({0, -1.4f, z}));
+    deck.Append(Mesh::Box({2 * kHalfWidth + 1.2f, 26.0f, 2.6f}).SetColour(Rgb(0x7A746C)), Placement({0, -14.2f, z}));
+    deck.Append(Mesh::Box({2 * kHalfWidth + 1.8f, 0.6f, 3.2f}).SetColour(Rgb(0x9A948C)), Placement({0, -1.4f, z}));
   }
   Prop(scene, "Bridge Stones", deck.Faceted(), Material{Rgb(0xFFFFFF), 0.9f});
 
@@ -54,11 +54,11 @@ ArenaLayout BuildBridge(Scene& scene) {
   Mesh parapets;
   for (float side : {-1.0f, 1.0f}) {
     parapets.Append(Mesh::Box({0.7f, kParapet, 2 * kHalfLength}).SetColour(Rgb(0xA09A90)),
-                    Pose({side * (kHalfWidth + 0.35f), kParapet * 0.5f, 0}));
+                    Placement({side * (kHalfWidth + 0.35f), kParapet * 0.5f, 0}));
     for (int i = 0; i < 12; ++i) {
       float z = -kHalfLength + 1.4f + 2.9f * static_cast<float>(i);
       parapets.Append(Mesh::Box({0.8f, 0.45f, 0.9f}).SetColour(Rgb(i % 2 ? 0xAAA498 : 0x9A9488)),
-                      Pose({side * (kHalfWidth + 0.35f), kParapet + 0.22f, z}));
+                      Placement({side * (kHalfWidth + 0.35f), kParapet + 0.22f, z}));
     }
   }
   Prop(scene, "Parapets", parapets.Faceted(), Material{Rgb(0xFFFFFF), 0.9f});
@@ -69,12 +69,12 @@ ArenaLayout BuildBridge(Scene& scene) {
   Mesh gates;
   for (float side : {-1.0f, 1.0f}) {
     float z = side * (kHalfLength + 2.2f);
-    gates.Append(Mesh::Box({2 * kHalfWidth + 4.0f, 7.0f, 4.0f}).SetColour(Rgb(0x847E76)), Pose({0, 3.5f, z}));
+    gates.Append(Mesh::Box({2 * kHalfWidth + 4.0f, 7.0f, 4.0f}).SetColour(Rgb(0x847E76)), Placement({0, 3.5f, z}));
     for (int i = 0; i < 6; ++i)
       gates.Append(Mesh::Box({1.1f, 0.8f, 4.2f}).SetColour(Rgb(0x767068)),
-                   Pose({-kHalfWidth - 1.5f + 1.9f * static_cast<float>(i), 7.4f, z}));
-    gates.Append(Mesh::Box({3.6f, 4.2f, 0.3f}).SetColour(Rgb(0x4A3424)), Pose({0, 2.1f, z - side * 2.05f}));
-    gates.Append(Mesh::Box({3.8f, 0.25f, 0.35f}).SetColour(Rgb(0x2A2A2E)), Pose({0, 2.2f, z - side * 2.15f}));
+                   Placement({-kHalfWidth - 1.5f + 1.9f * static_cast<float>(i), 7.4f, z}));
+    gates.Append(Mesh::Box({3.6f, 4.2f, 0.3f}).SetColour(Rgb(0x4A3424)), Placement({0, 2.1f, z - side * 2.05f}));
+    gates.Append(Mesh::Box({3.8f, 0.25f, 0.35f}).SetColour(Rgb(0x2A2A2E)), Placement({0, 2.2f, z - side * 2.15f}));
   }
   Prop(scene, "Gatehouses", gates.Faceted(), Material{Rgb(0xFFFFFF), 0.9f});
 
@@ -82,19 +82,19 @@ ArenaLayout BuildBridge(Scene& scene) {
   Mesh gorge;
   for (float side : {-1.0f, 1.0f}) {
     gorge.Append(Mesh::Box({90.0f, kDepth + 6.0f, 30.0f}).SetColour(Rgb(0x6A6258)),
-                 Pose({0, -kDepth * 0.5f + 2.0f, side * (kHalfLength + 17.0f)}));
+                 Placement({0, -kDepth * 0.5f + 2.0f, side * (kHalfLength + 17.0f)}));
     for (int i = 0; i < 7; ++i) {
       float x = -24.0f + 8.0f * static_cast<float>(i);
-      gorge.Append(
-          Mesh::Box({7.0f, 3.0f + static_cast<float>(i % 3), 4.0f}).SetColour(Rgb(0x5A544C)),
-          Pose({x, 1.0f, side * (kHalfLength + 4.5f + static_cast<float>(i % 2))}, Yaw(static_cast<float>(i) * 17.0f)));
+      gorge.Append(Mesh::Box({7.0f, 3.0f + static_cast<float>(i % 3), 4.0f}).SetColour(Rgb(0x5A544C)),
+                   Placement({x, 1.0f, side * (kHalfLength + 4.5f + static_cast<float>(i % 2))},
+                             Yaw(static_cast<float>(i) * 17.0f)));
     }
   }
   for (int i = 0; i < 9; ++i) {
     float x = -20.0f + 5.0f * static_cast<float>(i);
-    gorge.Append(
-        Mesh::Sphere(1.5f + 0.4f * static_cast<float>(i % 3), 7, 5).SetColour(Rgb(0x4E4A46)),
-        Pose({x, -kDepth + 0.4f, std::sin(static_cast<float>(i)) * 6.0f}, glm::quat(1, 0, 0, 0), {1.4f, 0.6f, 1.0f}));
+    gorge.Append(Mesh::Sphere(1.5f + 0.4f * static_cast<float>(i % 3), 7, 5).SetColour(Rgb(0x4E4A46)),
+                 Placement({x, -kDepth + 0.4f, std::sin(static_cast<float>(i)) * 6.0f}, glm::quat(1, 0, 0, 0),
+                           {1.4f, 0.6f, 1.0f}));
   }
   Prop(scene, "Gorge", gorge.Faceted(), Material{Rgb(0xFFFFFF), 0.95f});
   Prop(scene, "River", Mesh::Plane({200, 60}), Material{Rgb(0x3A6A7A), 0.3f, glm::vec3(0.0f), false}, {0, -kDepth, 0});
@@ -102,9 +102,9 @@ ArenaLayout BuildBridge(Scene& scene) {
   // Lamp posts and fallen masonry on the deck to fight around.
   auto lamp = std::make_shared<const Mesh>([] {
     Mesh m = Mesh::Cylinder(0.12f, 2.8f, 8).SetColour(Rgb(0x2E2E34));
-    m.ApplyTransform(Pose({0, 1.4f, 0}));
-    m.Append(Mesh::Box({0.5f, 0.2f, 0.5f}).SetColour(Rgb(0x3A3A40)), Pose({0, 0.1f, 0}));
-    m.Append(Mesh::Box({0.34f, 0.44f, 0.34f}).SetColour(Rgb(0x2E2E34)), Pose({0, 3.0f, 0}));
+    m.ApplyTransform(Placement({0, 1.4f, 0}));
+    m.Append(Mesh::Box({0.5f, 0.2f, 0.5f}).SetColour(Rgb(0x3A3A40)), Placement({0, 0.1f, 0}));
+    m.Append(Mesh::Box({0.34f, 0.44f, 0.34f}).SetColour(Rgb(0x2E2E34)), Placement({0, 3.0f, 0}));
     return m.Faceted();
   }());
   auto glow = std::make_shared<const Mesh>(Mesh::Box({0.24f, 0.32f, 0.24f}).Faceted());

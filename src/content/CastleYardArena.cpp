@@ -21,16 +21,16 @@ constexpr float kThick = 1.4f;
 // A curtain wall along one side, its merlons on top and snow on the wall walk.
 void Curtain(Mesh& stone, Mesh& snow, glm::vec3 centre, float length, float yaw) {
   stone.Append(Mesh::Box({length, kWall, kThick}).SetColour(Rgb(0x7C8490)),
-               Pose(centre + glm::vec3(0, kWall * 0.5f, 0), Yaw(yaw)));
+               Placement(centre + glm::vec3(0, kWall * 0.5f, 0), Yaw(yaw)));
   glm::quat q = Yaw(yaw);
   int merlons = static_cast<int>(length / 1.6f);
   for (int i = 0; i < merlons; ++i) {
     float along = -length * 0.5f + 0.8f + 1.6f * static_cast<float>(i);
     glm::vec3 at = centre + q * glm::vec3(along, kWall + 0.4f, -kThick * 0.35f);
-    stone.Append(Mesh::Box({0.9f, 0.8f, 0.5f}).SetColour(Rgb(i % 2 ? 0x737B86 : 0x6A727C)), Pose(at, q));
+    stone.Append(Mesh::Box({0.9f, 0.8f, 0.5f}).SetColour(Rgb(i % 2 ? 0x737B86 : 0x6A727C)), Placement(at, q));
   }
   snow.Append(Mesh::Box({length, 0.12f, kThick * 0.7f}),
-              Pose(centre + glm::vec3(0, kWall + 0.06f, 0) + q * glm::vec3(0, 0, 0.15f), q));
+              Placement(centre + glm::vec3(0, kWall + 0.06f, 0) + q * glm::vec3(0, 0, 0.15f), q));
 }
 }  // namespace
 
@@ -67,17 +67,17 @@ ArenaLayout BuildCastleYard(Scene& scene) {
   // Round towers at the corners; their feet stand into the yard, so they collide too.
   for (float x : {-kHalfX, kHalfX})
     for (float z : {-kHalfZ, kHalfZ}) {
-      stone.Append(Mesh::Cylinder(2.0f, 7.0f, 14).SetColour(Rgb(0x858D98)), Pose({x, 3.5f, z}));
-      stone.Append(Mesh::Cone(2.4f, 2.6f, 14).SetColour(Rgb(0x4A5668)), Pose({x, 8.3f, z}));
-      snow.Append(Mesh::Cone(1.2f, 0.9f, 14), Pose({x, 9.2f, z}));
+      stone.Append(Mesh::Cylinder(2.0f, 7.0f, 14).SetColour(Rgb(0x858D98)), Placement({x, 3.5f, z}));
+      stone.Append(Mesh::Cone(2.4f, 2.6f, 14).SetColour(Rgb(0x4A5668)), Placement({x, 8.3f, z}));
+      snow.Append(Mesh::Cone(1.2f, 0.9f, 14), Placement({x, 9.2f, z}));
       Post(scene, "Tower", {x, 0, z}, 2.0f, 7.0f);
     }
   // The barred gate in the south wall, behind the player's start.
-  stone.Append(Mesh::Box({3.4f, 3.6f, 0.3f}).SetColour(Rgb(0x5A3E26)), Pose({0, 1.8f, -kHalfZ + 0.1f}));
+  stone.Append(Mesh::Box({3.4f, 3.6f, 0.3f}).SetColour(Rgb(0x5A3E26)), Placement({0, 1.8f, -kHalfZ + 0.1f}));
   for (int i = 0; i < 5; ++i)
     stone.Append(Mesh::Box({0.1f, 3.6f, 0.12f}).SetColour(Rgb(0x2A2A30)),
-                 Pose({-1.4f + 0.7f * static_cast<float>(i), 1.8f, -kHalfZ + 0.3f}));
-  stone.Append(Mesh::Box({4.2f, 0.6f, 0.6f}).SetColour(Rgb(0x6A727C)), Pose({0, 3.9f, -kHalfZ + 0.2f}));
+                 Placement({-1.4f + 0.7f * static_cast<float>(i), 1.8f, -kHalfZ + 0.3f}));
+  stone.Append(Mesh::Box({4.2f, 0.6f, 0.6f}).SetColour(Rgb(0x6A727C)), Placement({0, 3.9f, -kHalfZ + 0.2f}));
   Prop(scene, "Masonry", stone.Faceted(), Material{Rgb(0xFFFFFF), 0.9f});
   Prop(scene, "Wall Snow", snow.Faceted(), Material{Rgb(0xF6F9FC), 0.8f});
 
@@ -86,16 +86,16 @@ ArenaLayout BuildCastleYard(Scene& scene) {
   const glm::vec3 drift[] = {{-10.5f, 0, 9.0f}, {10.0f, 0, 9.2f},  {-10.8f, 0, -8.6f},
                              {10.6f, 0, -8.8f}, {-4.0f, 0, 10.3f}, {5.0f, 0, -10.3f}};
   for (const glm::vec3& d : drift)
-    drifts.Append(Mesh::Sphere(1.3f, 10, 6), Pose(d, glm::quat(1, 0, 0, 0), {1.6f, 0.35f, 1.0f}));
+    drifts.Append(Mesh::Sphere(1.3f, 10, 6), Placement(d, glm::quat(1, 0, 0, 0), {1.6f, 0.35f, 1.0f}));
   Prop(scene, "Drifts", drifts.Faceted(), Material{Rgb(0xF4F7FA), 0.85f, glm::vec3(0.0f), false});
 
   // The frozen fountain: a round basin with an ice spire.
   Post(scene, "Fountain", {0, 0, 1.5f}, 1.6f, 1.0f);
   Mesh fountain = Mesh::Cylinder(1.6f, 0.8f, 16).SetColour(Rgb(0x9098A4));
-  fountain.ApplyTransform(Pose({0, 0.4f, 0}));
-  fountain.Append(Mesh::Cylinder(1.35f, 0.05f, 16).SetColour(Rgb(0xB8DCF0)), Pose({0, 0.78f, 0}));
-  fountain.Append(Mesh::Cylinder(0.3f, 1.4f, 8).SetColour(Rgb(0x9098A4)), Pose({0, 1.3f, 0}));
-  fountain.Append(Mesh::Cone(0.45f, 1.6f, 6).SetColour(Rgb(0xD0ECFA)), Pose({0, 2.6f, 0}));
+  fountain.ApplyTransform(Placement({0, 0.4f, 0}));
+  fountain.Append(Mesh::Cylinder(1.35f, 0.05f, 16).SetColour(Rgb(0xB8DCF0)), Placement({0, 0.78f, 0}));
+  fountain.Append(Mesh::Cylinder(0.3f, 1.4f, 8).SetColour(Rgb(0x9098A4)), Placement({0, 1.3f, 0}));
+  fountain.Append(Mesh::Cone(0.45f, 1.6f, 6).SetColour(Rgb(0xD0ECFA)), Placement({0, 2.6f, 0}));
   Prop(scene, "Fountain Stone", fountain.Faceted(), Material{Rgb(0xFFFFFF), 0.5f}, {0, 0, 1.5f});
 
   // Supplies by the walls.
@@ -110,7 +110,7 @@ ArenaLayout BuildCastleYard(Scene& scene) {
   auto barrel = std::make_shared<const Mesh>([] {
     Mesh m = Mesh::Cylinder(0.42f, 1.0f, 10).SetColour(Rgb(0x6E4A2A));
     for (float y : {-0.32f, 0.32f})
-      m.Append(Mesh::Cylinder(0.44f, 0.07f, 10).SetColour(Rgb(0x3A3A40)), Pose({0, y, 0}));
+      m.Append(Mesh::Cylinder(0.44f, 0.07f, 10).SetColour(Rgb(0x3A3A40)), Placement({0, y, 0}));
     return m.Faceted();
   }());
   const glm::vec3 barrels[] = {{-9.6f, 0, 4.6f}, {-10.3f, 0, 5.5f}, {-5.5f, 0, -6.5f}, {6.0f, 0, -6.8f}};

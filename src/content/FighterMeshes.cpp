@@ -37,29 +37,29 @@ Mesh BuildLimb(int index) {
   Mesh m;
   if (b.name == "Head") {
     m = Mesh::Sphere(r * 1.15f, 12, 8);
-    m.ApplyTransform(Pose(mid));
+    m.ApplyTransform(Placement(mid));
     // Eyes and a nose so a fighter's facing reads at a glance.
     for (float side : {-1.0f, 1.0f})
       m.Append(Mesh::Sphere(r * 0.16f, 6, 4).SetColour(Rgb(kEyes)),
-               Pose(mid + glm::vec3(side * r * 0.42f, r * 0.15f, r * 1.02f)));
-    m.Append(Mesh::Box(glm::vec3(r * 0.22f, r * 0.35f, r * 0.3f)), Pose(mid + glm::vec3(0, -r * 0.1f, r * 1.1f)));
+               Placement(mid + glm::vec3(side * r * 0.42f, r * 0.15f, r * 1.02f)));
+    m.Append(Mesh::Box(glm::vec3(r * 0.22f, r * 0.35f, r * 0.3f)), Placement(mid + glm::vec3(0, -r * 0.1f, r * 1.1f)));
   } else if (b.name == "Chest" || b.name == "Spine" || b.name == "Pelvis") {
     float wide = b.name == "Chest" ? 1.35f : 1.15f;
     m = Mesh::Capsule(r, len + 2.0f * r, 10, 2);
-    m.ApplyTransform(Pose(mid, FromUp(b.axis), {wide, 1.0f, 0.8f}));
+    m.ApplyTransform(Placement(mid, FromUp(b.axis), {wide, 1.0f, 0.8f}));
   } else if (b.name.starts_with("Foot")) {
     m = Mesh::Box({r * 2.2f, r * 1.6f, len + 0.04f});
-    m.ApplyTransform(Pose(glm::vec3(0, -0.02f, len * 0.4f)));
+    m.ApplyTransform(Placement(glm::vec3(0, -0.02f, len * 0.4f)));
   } else if (b.name.starts_with("Hand")) {
     m = Mesh::Box(glm::vec3(r * 2.1f));  // a closed fist
-    m.ApplyTransform(Pose(mid));
+    m.ApplyTransform(Placement(mid));
   } else if (b.name == "Neck") {
     m = Mesh::Cylinder(r * 1.1f, len + r, 8);
-    m.ApplyTransform(Pose(mid, FromUp(b.axis)));
+    m.ApplyTransform(Placement(mid, FromUp(b.axis)));
   } else {
     // Limbs taper from the joint: broad at the shoulder and hip.
     m = Mesh::Frustum(r * 0.85f, r * 1.1f, len + r, 8);
-    m.ApplyTransform(Pose(mid, FromUp(b.axis)));
+    m.ApplyTransform(Placement(mid, FromUp(b.axis)));
   }
   return m.Faceted();
 }
@@ -71,7 +71,7 @@ Mesh BuildHeadgear(int kind) {
   Mesh m;
   auto dome = [&](float grow, float squash) {
     Mesh d = Mesh::Sphere(r * grow, 14, 8);
-    d.ApplyTransform(Pose(c + glm::vec3(0, r * 0.18f, -r * 0.02f), glm::quat(1, 0, 0, 0), {1.0f, squash, 1.0f}));
+    d.ApplyTransform(Placement(c + glm::vec3(0, r * 0.18f, -r * 0.02f), glm::quat(1, 0, 0, 0), {1.0f, squash, 1.0f}));
     return d;
   };
   switch (static_cast<Headgear>(kind)) {
@@ -79,65 +79,71 @@ Mesh BuildHeadgear(int kind) {
       break;
     case Headgear::Helmet:
       m = dome(1.12f, 0.95f);
-      m.Append(Mesh::Cylinder(r * 1.16f, r * 0.18f, 14), Pose(c + glm::vec3(0, r * 0.1f, 0)));
-      m.Append(Mesh::Box({r * 0.16f, r * 0.7f, r * 0.14f}), Pose(c + glm::vec3(0, -r * 0.1f, r * 1.1f)));  // nose guard
+      m.Append(Mesh::Cylinder(r * 1.16f, r * 0.18f, 14), Placement(c + glm::vec3(0, r * 0.1f, 0)));
+      m.Append(Mesh::Box({r * 0.16f, r * 0.7f, r * 0.14f}),
+               Placement(c + glm::vec3(0, -r * 0.1f, r * 1.1f)));  // nose guard
       break;
     case Headgear::Horned: {
       m = dome(1.12f, 0.95f);
-      m.Append(Mesh::Cylinder(r * 1.16f, r * 0.18f, 14), Pose(c + glm::vec3(0, r * 0.1f, 0)));
+      m.Append(Mesh::Cylinder(r * 1.16f, r * 0.18f, 14), Placement(c + glm::vec3(0, r * 0.1f, 0)));
       for (float side : {-1.0f, 1.0f}) {
         Mesh horn = Mesh::Cone(r * 0.28f, r * 1.1f, 8).SetColour(Rgb(0xEDE4D0));
         glm::quat tilt = glm::angleAxis(glm::radians(side * -55.0f), glm::vec3(0, 0, 1));
-        m.Append(horn, Pose(c + glm::vec3(side * r * 1.15f, r * 0.6f, 0), tilt));
+        m.Append(horn, Placement(c + glm::vec3(side * r * 1.15f, r * 0.6f, 0), tilt));
       }
       break;
     }
     case Headgear::Hood:
       m = dome(1.14f, 1.05f);
-      m.ApplyTransform(Pose(glm::vec3(0, -r * 0.05f, -r * 0.06f)));
+      m.ApplyTransform(Placement(glm::vec3(0, -r * 0.05f, -r * 0.06f)));
       // The eye slit: a band of skin across the wrap.
       m.Append(Mesh::Box({r * 1.3f, r * 0.3f, r * 0.2f}).SetColour(Rgb(0xD8B090)),
-               Pose(c + glm::vec3(0, r * 0.15f, r * 1.02f)));
-      m.Append(Mesh::Box({r * 0.3f, r * 0.3f, r * 0.6f}), Pose(c + glm::vec3(0, r * 0.2f, -r * 1.2f)));  // the knot
+               Placement(c + glm::vec3(0, r * 0.15f, r * 1.02f)));
+      m.Append(Mesh::Box({r * 0.3f, r * 0.3f, r * 0.6f}),
+               Placement(c + glm::vec3(0, r * 0.2f, -r * 1.2f)));  // the knot
       break;
     case Headgear::Tricorn:
       m = Mesh::Cylinder(r * 1.75f, r * 0.12f, 3);  // a three-cornered brim
-      m.ApplyTransform(Pose(c + glm::vec3(0, r * 0.8f, 0), glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0))));
-      m.Append(Mesh::Frustum(r * 0.95f, r * 0.8f, r * 0.7f, 12), Pose(c + glm::vec3(0, r * 1.15f, 0)));
+      m.ApplyTransform(
+          Placement(c + glm::vec3(0, r * 0.8f, 0), glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0))));
+      m.Append(Mesh::Frustum(r * 0.95f, r * 0.8f, r * 0.7f, 12), Placement(c + glm::vec3(0, r * 1.15f, 0)));
       m.Append(Mesh::Cylinder(r * 0.2f, r * 0.05f, 8).SetColour(Rgb(0xE8E2D0)),
-               Pose(c + glm::vec3(0, r * 1.0f, r * 1.05f), kAlongZ));
+               Placement(c + glm::vec3(0, r * 1.0f, r * 1.05f), kAlongZ));
       break;
     case Headgear::Galea:
       m = dome(1.12f, 0.95f);
       m.Append(Mesh::Box({r * 2.1f, r * 0.9f, r * 0.12f}),
-               Pose(c + glm::vec3(0, -r * 0.35f, -r * 0.95f)));  // neck guard
+               Placement(c + glm::vec3(0, -r * 0.35f, -r * 0.95f)));  // neck guard
       m.Append(Mesh::Box({r * 0.25f, r * 0.8f, r * 2.3f}).SetColour(Rgb(0xB0201A)),
-               Pose(c + glm::vec3(0, r * 1.35f, 0)));
+               Placement(c + glm::vec3(0, r * 1.35f, 0)));
       break;
     case Headgear::StrawHat:
       m = Mesh::Cylinder(r * 2.1f, r * 0.08f, 16);
-      m.ApplyTransform(Pose(c + glm::vec3(0, r * 0.75f, 0)));
-      m.Append(Mesh::Frustum(r * 0.95f, r * 0.55f, r * 0.75f, 12), Pose(c + glm::vec3(0, r * 1.15f, 0)));
-      m.Append(Mesh::Cylinder(r * 0.97f, r * 0.18f, 12).SetColour(Rgb(0x8A2A22)), Pose(c + glm::vec3(0, r * 0.9f, 0)));
+      m.ApplyTransform(Placement(c + glm::vec3(0, r * 0.75f, 0)));
+      m.Append(Mesh::Frustum(r * 0.95f, r * 0.55f, r * 0.75f, 12), Placement(c + glm::vec3(0, r * 1.15f, 0)));
+      m.Append(Mesh::Cylinder(r * 0.97f, r * 0.18f, 12).SetColour(Rgb(0x8A2A22)),
+               Placement(c + glm::vec3(0, r * 0.9f, 0)));
       break;
     case Headgear::Bandana:
       m = Mesh::Cylinder(r * 1.05f, r * 0.4f, 14);
-      m.ApplyTransform(Pose(c + glm::vec3(0, r * 0.45f, 0)));
-      m.Append(Mesh::Box({r * 0.35f, r * 0.25f, r * 0.6f}), Pose(c + glm::vec3(0, r * 0.4f, -r * 1.25f)));
+      m.ApplyTransform(Placement(c + glm::vec3(0, r * 0.45f, 0)));
+      m.Append(Mesh::Box({r * 0.35f, r * 0.25f, r * 0.6f}), Placement(c + glm::vec3(0, r * 0.4f, -r * 1.25f)));
       break;
     case Headgear::Crown:
       m = Mesh::Frustum(r * 0.95f, r * 1.05f, r * 0.5f, 12);
-      m.ApplyTransform(Pose(c + glm::vec3(0, r * 0.95f, 0)));
+      m.ApplyTransform(Placement(c + glm::vec3(0, r * 0.95f, 0)));
       for (int i = 0; i < 6; ++i) {
         float a = static_cast<float>(i) / 6.0f * 6.2831853f;
-        m.Append(Mesh::Cone(r * 0.2f, r * 0.45f, 4), Pose(c + glm::vec3(std::sin(a) * r, r * 1.4f, std::cos(a) * r)));
+        m.Append(Mesh::Cone(r * 0.2f, r * 0.45f, 4),
+                 Placement(c + glm::vec3(std::sin(a) * r, r * 1.4f, std::cos(a) * r)));
       }
-      m.Append(Mesh::Sphere(r * 0.16f, 6, 4).SetColour(Rgb(0xC0182A)), Pose(c + glm::vec3(0, r * 0.95f, r * 1.02f)));
+      m.Append(Mesh::Sphere(r * 0.16f, 6, 4).SetColour(Rgb(0xC0182A)),
+               Placement(c + glm::vec3(0, r * 0.95f, r * 1.02f)));
       break;
     case Headgear::Cap:
       m = dome(1.06f, 0.75f);
-      m.ApplyTransform(Pose(glm::vec3(0, r * 0.15f, 0)));
-      m.Append(Mesh::Box({r * 1.4f, r * 0.1f, r * 0.8f}), Pose(c + glm::vec3(0, r * 0.35f, r * 1.1f)));
+      m.ApplyTransform(Placement(glm::vec3(0, r * 0.15f, 0)));
+      m.Append(Mesh::Box({r * 1.4f, r * 0.1f, r * 0.8f}), Placement(c + glm::vec3(0, r * 0.35f, r * 1.1f)));
       break;
   }
   return m.Empty() ? m : m.Faceted();
@@ -147,9 +153,9 @@ Mesh BuildBelt(int) {
   const BoneInfo& pelvis = kBones[static_cast<std::size_t>(IndexOf(Bone::Pelvis))];
   float r = pelvis.radius;
   Mesh m = Mesh::Cylinder(r * 1.2f, r * 0.45f, 12);
-  m.ApplyTransform(Pose(glm::vec3(0, pelvis.length * 0.75f, 0), glm::quat(1, 0, 0, 0), {1.18f, 1.0f, 0.86f}));
+  m.ApplyTransform(Placement(glm::vec3(0, pelvis.length * 0.75f, 0), glm::quat(1, 0, 0, 0), {1.18f, 1.0f, 0.86f}));
   m.Append(Mesh::Box({r * 0.5f, r * 0.4f, r * 0.15f}).SetColour(Rgb(kGold)),
-           Pose(glm::vec3(0, pelvis.length * 0.75f, r * 0.88f)));
+           Placement(glm::vec3(0, pelvis.length * 0.75f, r * 0.88f)));
   return m.Faceted();
 }
 
@@ -159,7 +165,7 @@ Mesh BuildWeapon(int kind) {
   switch (kind) {
     case 0: {  // hands: wraps around the fist
       m = Mesh::Box(glm::vec3(0.1f, 0.05f, 0.1f)).SetColour(Rgb(0xE8DCC0));
-      m.ApplyTransform(Pose(kFistCentre + glm::vec3(0, 0.02f, -0.015f)));
+      m.ApplyTransform(Placement(kFistCentre + glm::vec3(0, 0.02f, -0.015f)));
       break;
     }
     case 1: {  // sword
@@ -168,51 +174,51 @@ Mesh BuildWeapon(int kind) {
           Mesh::Extrusion({{-0.035f, 0.0f}, {0.035f, 0.0f}, {0.03f, len - 0.1f}, {0.0f, len}, {-0.03f, len - 0.1f}},
                           0.014f)
               .SetColour(Rgb(kSteel));
-      m.Append(blade, Pose(glm::vec3(0, 0, kSwordBladeStart), kAlongZ));
+      m.Append(blade, Placement(glm::vec3(0, 0, kSwordBladeStart), kAlongZ));
       m.Append(Mesh::Box({0.22f, 0.035f, 0.04f}).SetColour(Rgb(kGold)),
-               Pose(glm::vec3(0, 0, kSwordBladeStart - 0.01f)));
-      m.Append(Mesh::Cylinder(0.02f, 0.17f, 6).SetColour(Rgb(kLeather)), Pose(glm::vec3(0, 0, 0.0f), kAlongZ));
-      m.Append(Mesh::Sphere(0.03f, 6, 4).SetColour(Rgb(kGold)), Pose(glm::vec3(0, 0, -0.095f)));
+               Placement(glm::vec3(0, 0, kSwordBladeStart - 0.01f)));
+      m.Append(Mesh::Cylinder(0.02f, 0.17f, 6).SetColour(Rgb(kLeather)), Placement(glm::vec3(0, 0, 0.0f), kAlongZ));
+      m.Append(Mesh::Sphere(0.03f, 6, 4).SetColour(Rgb(kGold)), Placement(glm::vec3(0, 0, -0.095f)));
       break;
     }
     case 2: {  // axe: a two-bitted head on a long haft
       m.Append(Mesh::Cylinder(0.022f, kAxeHaftEnd + 0.12f, 6).SetColour(Rgb(kWood)),
-               Pose(glm::vec3(0, 0, kAxeHaftEnd * 0.5f - 0.06f), kAlongZ));
+               Placement(glm::vec3(0, 0, kAxeHaftEnd * 0.5f - 0.06f), kAlongZ));
       for (float side : {-1.0f, 1.0f}) {
         Mesh bit =
             Mesh::Extrusion({{0.0f, -0.05f}, {0.0f, 0.05f}, {0.16f, 0.12f}, {0.19f, 0.0f}, {0.16f, -0.12f}}, 0.03f)
                 .SetColour(Rgb(kDarkSteel));
         // The outline's x runs out from the haft along the hand's ±Y, its y along the haft.
         glm::quat turn = glm::quat_cast(glm::mat3(glm::vec3(0, side, 0), glm::vec3(0, 0, 1), glm::vec3(side, 0, 0)));
-        m.Append(bit, Pose(kAxeHeadCentre, turn));
+        m.Append(bit, Placement(kAxeHeadCentre, turn));
       }
-      m.Append(Mesh::Box({0.05f, 0.07f, 0.1f}).SetColour(Rgb(kDarkSteel)), Pose(kAxeHeadCentre));
+      m.Append(Mesh::Box({0.05f, 0.07f, 0.1f}).SetColour(Rgb(kDarkSteel)), Placement(kAxeHeadCentre));
       break;
     }
     case 3: {  // mace: a flanged iron head
       m.Append(Mesh::Cylinder(0.022f, kMaceHaftEnd + 0.12f, 6).SetColour(Rgb(kWood)),
-               Pose(glm::vec3(0, 0, kMaceHaftEnd * 0.5f - 0.06f), kAlongZ));
-      m.Append(Mesh::Sphere(0.085f, 10, 6).SetColour(Rgb(kDarkSteel)), Pose(kMaceHeadCentre));
+               Placement(glm::vec3(0, 0, kMaceHaftEnd * 0.5f - 0.06f), kAlongZ));
+      m.Append(Mesh::Sphere(0.085f, 10, 6).SetColour(Rgb(kDarkSteel)), Placement(kMaceHeadCentre));
       for (int i = 0; i < 6; ++i) {
         float a = static_cast<float>(i) / 6.0f * 6.2831853f;
         glm::vec3 out(std::cos(a), std::sin(a), 0.0f);
         m.Append(Mesh::Cone(0.03f, 0.08f, 4).SetColour(Rgb(kSteel)),
-                 Pose(kMaceHeadCentre + out * 0.09f, glm::rotation(glm::vec3(0, 1, 0), out)));
+                 Placement(kMaceHeadCentre + out * 0.09f, glm::rotation(glm::vec3(0, 1, 0), out)));
       }
       m.Append(Mesh::Cone(0.03f, 0.08f, 4).SetColour(Rgb(kSteel)),
-               Pose(kMaceHeadCentre + glm::vec3(0, 0, 0.1f), kAlongZ));
+               Placement(kMaceHeadCentre + glm::vec3(0, 0, 0.1f), kAlongZ));
       break;
     }
     case 4: {  // pitchforks: a long shaft, a bar and three tines
       float shaft = kPitchforkTinesStart - kPitchforkButt;
       m.Append(Mesh::Cylinder(0.022f, shaft, 6).SetColour(Rgb(kWood)),
-               Pose(glm::vec3(0, 0, kPitchforkButt + shaft * 0.5f), kAlongZ));
+               Placement(glm::vec3(0, 0, kPitchforkButt + shaft * 0.5f), kAlongZ));
       m.Append(Mesh::Box({0.24f, 0.025f, 0.03f}).SetColour(Rgb(kDarkSteel)),
-               Pose(glm::vec3(0, 0, kPitchforkTinesStart)));
+               Placement(glm::vec3(0, 0, kPitchforkTinesStart)));
       float tine = kPitchforkTinesEnd - kPitchforkTinesStart;
       for (float x : {-0.105f, 0.0f, 0.105f})
         m.Append(Mesh::Cone(0.013f, tine, 5).SetColour(Rgb(kSteel)),
-                 Pose(glm::vec3(x, 0, kPitchforkTinesStart + tine * 0.5f), kAlongZ));
+                 Placement(glm::vec3(x, 0, kPitchforkTinesStart + tine * 0.5f), kAlongZ));
       break;
     }
     default:

@@ -25,19 +25,19 @@ void FenceSide(Mesh& fence, glm::vec3 from, glm::vec3 to) {
   for (int i = 0; i <= posts; ++i) {
     glm::vec3 at = from + d * (static_cast<float>(i) / static_cast<float>(posts));
     fence.Append(Mesh::Box({0.22f, 1.4f, 0.22f}).SetColour(Rgb(i % 2 ? 0x7A5430 : 0x6E4A2A)),
-                 Pose(at + glm::vec3(0, 0.7f, 0), Yaw(yaw)));
+                 Placement(at + glm::vec3(0, 0.7f, 0), Yaw(yaw)));
   }
   for (float h : {0.55f, 1.1f})
     fence.Append(Mesh::Box({0.09f, 0.16f, length + 0.2f}).SetColour(Rgb(0x8A6238)),
-                 Pose((from + to) * 0.5f + glm::vec3(0, h, 0), Yaw(yaw)));
+                 Placement((from + to) * 0.5f + glm::vec3(0, h, 0), Yaw(yaw)));
 }
 
 Mesh Tree(float height, float crown, unsigned leaves) {
   Mesh t = Mesh::Frustum(0.28f, 0.18f, height, 7).SetColour(Rgb(0x5A3C22));
-  t.ApplyTransform(Pose({0, height * 0.5f, 0}));
-  t.Append(Mesh::Sphere(crown, 9, 6).SetColour(Rgb(leaves)), Pose({0, height + crown * 0.55f, 0}));
+  t.ApplyTransform(Placement({0, height * 0.5f, 0}));
+  t.Append(Mesh::Sphere(crown, 9, 6).SetColour(Rgb(leaves)), Placement({0, height + crown * 0.55f, 0}));
   t.Append(Mesh::Sphere(crown * 0.7f, 8, 5).SetColour(Rgb(leaves + 0x0A0C04)),
-           Pose({crown * 0.55f, height + crown * 0.2f, crown * 0.2f}));
+           Placement({crown * 0.55f, height + crown * 0.2f, crown * 0.2f}));
   return t;
 }
 }  // namespace
@@ -68,7 +68,7 @@ ArenaLayout BuildMeadow(Scene& scene) {
     float a = static_cast<float>(i) * 2.39996f;
     float r = 2.0f + std::fmod(static_cast<float>(i) * 3.7f, 9.5f);
     flowers.Append(Mesh::Sphere(0.07f, 5, 3).SetColour(Rgb(petals[i % 4])),
-                   Pose({std::sin(a) * r, 0.06f, std::cos(a) * r}));
+                   Placement({std::sin(a) * r, 0.06f, std::cos(a) * r}));
   }
   Prop(scene, "Flowers", flowers, Material{Rgb(0xFFFFFF), 0.9f, glm::vec3(0.0f), false});
 
@@ -92,7 +92,7 @@ ArenaLayout BuildMeadow(Scene& scene) {
     float r = 17.0f + std::fmod(static_cast<float>(i) * 5.3f, 7.0f);
     float h = 2.5f + std::fmod(static_cast<float>(i) * 1.7f, 2.0f);
     woods.Append(Tree(h, 1.6f + 0.3f * static_cast<float>(i % 3), i % 2 ? 0x3E7A32 : 0x4A8A3A),
-                 Pose({std::sin(a) * r, 0, std::cos(a) * r}));
+                 Placement({std::sin(a) * r, 0, std::cos(a) * r}));
   }
   Prop(scene, "Woods", woods.Faceted(), Material{Rgb(0xFFFFFF), 0.9f});
 
@@ -105,31 +105,31 @@ ArenaLayout BuildMeadow(Scene& scene) {
   glm::vec3 hay(6.5f, 0, 5.5f);
   Post(scene, "Haystack", hay, 1.1f, 1.6f);
   Mesh stack = Mesh::Cylinder(1.15f, 1.0f, 12).SetColour(Rgb(0xE2C060));
-  stack.ApplyTransform(Pose({0, 0.5f, 0}));
-  stack.Append(Mesh::Cone(1.15f, 0.9f, 12).SetColour(Rgb(0xD8B450)), Pose({0, 1.45f, 0}));
+  stack.ApplyTransform(Placement({0, 0.5f, 0}));
+  stack.Append(Mesh::Cone(1.15f, 0.9f, 12).SetColour(Rgb(0xD8B450)), Placement({0, 1.45f, 0}));
   Prop(scene, "Hay", stack.Faceted(), Material{Rgb(0xFFFFFF), 1.0f}, hay);
   glm::vec3 cart(7.6f, 0, -2.0f);
   Solid(scene, "Cart", cart + glm::vec3(0, 0.6f, 0), {1.4f, 1.2f, 2.4f}, 15.0f);
   Mesh wagon = Mesh::Box({1.4f, 0.5f, 2.4f}).SetColour(Rgb(0x8A5A30));
-  wagon.ApplyTransform(Pose({0, 0.8f, 0}));
-  wagon.Append(Mesh::Box({1.2f, 0.35f, 2.1f}).SetColour(Rgb(0xE2C060)), Pose({0, 1.2f, 0}));
+  wagon.ApplyTransform(Placement({0, 0.8f, 0}));
+  wagon.Append(Mesh::Box({1.2f, 0.35f, 2.1f}).SetColour(Rgb(0xE2C060)), Placement({0, 1.2f, 0}));
   for (float x : {-0.78f, 0.78f})
     for (float z : {-0.8f, 0.8f})
       wagon.Append(Mesh::Cylinder(0.42f, 0.1f, 12).SetColour(Rgb(0x5A3A20)),
-                   Pose({x, 0.42f, z}, glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1))));
-  wagon.Append(Mesh::Box({0.1f, 0.1f, 1.4f}).SetColour(Rgb(0x6A4626)), Pose({0, 0.6f, -1.8f}));
+                   Placement({x, 0.42f, z}, glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1))));
+  wagon.Append(Mesh::Box({0.1f, 0.1f, 1.4f}).SetColour(Rgb(0x6A4626)), Placement({0, 0.6f, -1.8f}));
   Prop(scene, "Hay Cart", wagon.Faceted(), Material{Rgb(0xFFFFFF), 0.9f}, cart, Yaw(15.0f));
 
   // The stone well.
   glm::vec3 well(-6.0f, 0, -3.5f);
   Post(scene, "Well", well, 0.9f, 1.0f);
   Mesh ring = Mesh::Cylinder(0.95f, 0.9f, 12).SetColour(Rgb(0x9A9A92));
-  ring.ApplyTransform(Pose({0, 0.45f, 0}));
-  ring.Append(Mesh::Cylinder(0.72f, 0.05f, 12).SetColour(Rgb(0x2A3A4A)), Pose({0, 0.8f, 0}));
+  ring.ApplyTransform(Placement({0, 0.45f, 0}));
+  ring.Append(Mesh::Cylinder(0.72f, 0.05f, 12).SetColour(Rgb(0x2A3A4A)), Placement({0, 0.8f, 0}));
   for (float x : {-0.85f, 0.85f})
-    ring.Append(Mesh::Box({0.12f, 1.9f, 0.12f}).SetColour(Rgb(0x6A4626)), Pose({x, 1.4f, 0}));
+    ring.Append(Mesh::Box({0.12f, 1.9f, 0.12f}).SetColour(Rgb(0x6A4626)), Placement({x, 1.4f, 0}));
   ring.Append(Mesh::Box({2.0f, 0.1f, 1.2f}).SetColour(Rgb(0x8A3A2A)),
-              Pose({0, 2.4f, 0}, glm::angleAxis(glm::radians(8.0f), glm::vec3(1, 0, 0))));
+              Placement({0, 2.4f, 0}, glm::angleAxis(glm::radians(8.0f), glm::vec3(1, 0, 0))));
   Prop(scene, "Well Stones", ring.Faceted(), Material{Rgb(0xFFFFFF), 0.9f}, well);
 
   ArenaLayout layout;

@@ -39,7 +39,7 @@ ArenaLayout BuildSandRing(Scene& scene) {
   for (int i = 0; i < 5; ++i) {
     float r = 2.5f + 2.0f * static_cast<float>(i);
     Mesh ring = Mesh::Cylinder(r + 0.12f, 0.012f, 36).SetColour(Rgb(i % 2 ? 0xD4AE74 : 0xCCA66C));
-    rakes.Append(ring, Pose({0, 0.02f + 0.001f * static_cast<float>(i), 0}));
+    rakes.Append(ring, Placement({0, 0.02f + 0.001f * static_cast<float>(i), 0}));
   }
   Prop(scene, "Rake Marks", rakes, Material{Rgb(0xFFFFFF), 0.95f, glm::vec3(0.0f), false});
 
@@ -52,9 +52,9 @@ ArenaLayout BuildSandRing(Scene& scene) {
     float h = 2.1f + 0.25f * static_cast<float>((i * 7) % 3);
     glm::vec3 at(std::sin(a) * (kRadius + 0.5f), h * 0.5f, std::cos(a) * (kRadius + 0.5f));
     Mesh block = Mesh::Box({2.6f, h, 1.0f}).SetColour(i % 2 ? Rgb(0xA8907A) : Rgb(0x9A8470));
-    wall.Append(block, Pose(at, Yaw(glm::degrees(a))));
+    wall.Append(block, Placement(at, Yaw(glm::degrees(a))));
     Mesh cap = Mesh::Box({2.7f, 0.18f, 1.2f}).SetColour(Rgb(0xC0AA90));
-    wall.Append(cap, Pose(glm::vec3(at.x, h + 0.09f, at.z), Yaw(glm::degrees(a))));
+    wall.Append(cap, Placement(glm::vec3(at.x, h + 0.09f, at.z), Yaw(glm::degrees(a))));
   }
   Prop(scene, "Wall Stones", wall.Faceted(), Material{Rgb(0xFFFFFF), 0.9f});
 
@@ -67,7 +67,7 @@ ArenaLayout BuildSandRing(Scene& scene) {
       float a = (static_cast<float>(i) + 0.5f * static_cast<float>(tier)) / 24.0f * kTau;
       Mesh step = Mesh::Box({3.9f + 0.5f * static_cast<float>(tier), h, 1.6f})
                       .SetColour(tier % 2 ? Rgb(0xB89C7E) : Rgb(0xAA8E72));
-      stands.Append(step, Pose({std::sin(a) * r, h * 0.5f, std::cos(a) * r}, Yaw(glm::degrees(a))));
+      stands.Append(step, Placement({std::sin(a) * r, h * 0.5f, std::cos(a) * r}, Yaw(glm::degrees(a))));
     }
   }
   Prop(scene, "Stands", stands.Faceted(), Material{Rgb(0xFFFFFF), 0.95f});
@@ -76,17 +76,17 @@ ArenaLayout BuildSandRing(Scene& scene) {
     float a = (static_cast<float>(i) + 0.5f) / 8.0f * kTau;
     glm::vec3 at(std::sin(a) * (kRadius - 0.02f), 1.45f, std::cos(a) * (kRadius - 0.02f));
     banners.Append(Mesh::Box({0.9f, 1.5f, 0.04f}).SetColour(i % 2 ? Rgb(0xA8262A) : Rgb(0x2A4A9A)),
-                   Pose(at, Yaw(glm::degrees(a))));
+                   Placement(at, Yaw(glm::degrees(a))));
     banners.Append(Mesh::Box({0.5f, 0.5f, 0.05f}).SetColour(Rgb(0xE8C050)),
-                   Pose(at + glm::vec3(0, 0.15f, 0) - glm::vec3(std::sin(a), 0, std::cos(a)) * 0.01f,
-                        Yaw(glm::degrees(a)) * glm::angleAxis(glm::radians(45.0f), glm::vec3(0, 0, 1))));
+                   Placement(at + glm::vec3(0, 0.15f, 0) - glm::vec3(std::sin(a), 0, std::cos(a)) * 0.01f,
+                             Yaw(glm::degrees(a)) * glm::angleAxis(glm::radians(45.0f), glm::vec3(0, 0, 1))));
   }
   Prop(scene, "Banners", banners.Faceted(), Material{Rgb(0xFFFFFF), 0.85f});
 
   // Pillars to fight around.
   Mesh pillar = Mesh::Cylinder(0.5f, 3.6f, 10).SetColour(Rgb(0xE8DCC8));
-  pillar.Append(Mesh::Box({1.3f, 0.35f, 1.3f}).SetColour(Rgb(0xD0C2AA)), Pose({0, -1.8f, 0}));
-  pillar.Append(Mesh::Box({1.3f, 0.35f, 1.3f}).SetColour(Rgb(0xD0C2AA)), Pose({0, 1.8f, 0}));
+  pillar.Append(Mesh::Box({1.3f, 0.35f, 1.3f}).SetColour(Rgb(0xD0C2AA)), Placement({0, -1.8f, 0}));
+  pillar.Append(Mesh::Box({1.3f, 0.35f, 1.3f}).SetColour(Rgb(0xD0C2AA)), Placement({0, 1.8f, 0}));
   auto pillarMesh = std::make_shared<const Mesh>(pillar.Faceted());
   for (int i = 0; i < 4; ++i) {
     float a = (static_cast<float>(i) + 0.5f) / 4.0f * kTau;
@@ -110,7 +110,7 @@ ArenaLayout BuildSandRing(Scene& scene) {
   // Braziers flank the gate behind the player's start.
   auto bowl = std::make_shared<const Mesh>([] {
     Mesh m = Mesh::Frustum(0.12f, 0.4f, 0.3f, 10).SetColour(Rgb(0x4A4040));
-    m.Append(Mesh::Cylinder(0.06f, 1.0f, 6).SetColour(Rgb(0x3A3030)), Pose({0, -0.6f, 0}));
+    m.Append(Mesh::Cylinder(0.06f, 1.0f, 6).SetColour(Rgb(0x3A3030)), Placement({0, -0.6f, 0}));
     return m.Faceted();
   }());
   auto flame = std::make_shared<const Mesh>(Mesh::Cone(0.3f, 0.5f, 6).Faceted());

@@ -63,7 +63,7 @@ std::vector<std::uint32_t> Triangulate(const std::vector<glm::vec2>& p) {
 }
 }  // namespace
 
-glm::mat4 Pose(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale) {
+glm::mat4 Placement(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale) {
   return glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation) * glm::scale(glm::mat4(1.0f), scale);
 }
 
@@ -78,9 +78,9 @@ Mesh Mesh::Box(const glm::vec3& size) {
   Mesh m;
   glm::vec3 h = size * 0.5f;
   // Each face: its normal and two tangents whose cross product is the normal.
-  const glm::vec3 faces[6][3] = {
-      {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, -1}, {-1, 0, 0}},
-      {{0, -1, 0}, {0, 0, 1}, {-1, 0, 0}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}}};
+  const glm::vec3 faces[6][3] = {{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+                                 {{0, 1, 0}, {0, 0, -1}, {-1, 0, 0}}, {{0, -1, 0}, {0, 0, 1}, {-1, 0, 0}},
+                                 {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},   {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}}};
   for (auto& f : faces) {
     glm::vec3 n = f[0], u = f[1], v = f[2];
     std::uint32_t base = static_cast<std::uint32_t>(m.vertices.size());

@@ -34,7 +34,7 @@ class Mesh {
   // A cylinder whose ends differ: tapered limbs, pillars, handles. A zero radius makes a point.
   static Mesh Frustum(float bottomRadius, float topRadius, float height, int segments = 16);
   static Mesh Cone(float radius, float height, int segments = 16);  // base at -height/2, tip at +height/2
-  static Mesh Plane(const glm::vec2& size);  // one-sided, facing +Y, size along X and Z
+  static Mesh Plane(const glm::vec2& size);                         // one-sided, facing +Y, size along X and Z
   // A flat band between two radii, facing +Y: painted rings, rugs, targets. An inner radius of 0 is a disc.
   static Mesh Ring(float innerRadius, float outerRadius, int segments = 32);
   // A flat outline in the XY plane (either winding, not self-crossing) given `depth` along Z:
@@ -72,7 +72,7 @@ class Mesh {
 };
 
 // A placement for Append: translate, rotate, scale.
-glm::mat4 Pose(const glm::vec3& position, const glm::quat& rotation = glm::quat(1, 0, 0, 0),
-               const glm::vec3& scale = glm::vec3(1.0f));
+glm::mat4 Placement(const glm::vec3& position, const glm::quat& rotation = glm::quat(1, 0, 0, 0),
+                    const glm::vec3& scale = glm::vec3(1.0f));
 
 }  // namespace rb

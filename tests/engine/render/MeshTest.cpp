@@ -12,9 +12,7 @@ namespace {
 
 // Positions welded to a grid, so split normals and seams count as one point.
 using Key = std::tuple<long, long, long>;
-Key Weld(const glm::vec3& p) {
-  return {std::lround(p.x * 1e4), std::lround(p.y * 1e4), std::lround(p.z * 1e4)};
-}
+Key Weld(const glm::vec3& p) { return {std::lround(p.x * 1e4), std::lround(p.y * 1e4), std::lround(p.z * 1e4)}; }
 
 // Every directed edge must be matched by exactly one edge running the other way: a closed surface,
 // consistently wound, with no holes or flaps.
@@ -24,7 +22,8 @@ Key Weld(const glm::vec3& p) {
   const auto& ix = m.Indices();
   for (std::size_t t = 0; t + 2 < ix.size(); t += 3)
     for (int e = 0; e < 3; ++e) {
-      Key a = Weld(v[ix[t + static_cast<std::size_t>(e)]].position), b = Weld(v[ix[t + static_cast<std::size_t>((e + 1) % 3)]].position);
+      Key a = Weld(v[ix[t + static_cast<std::size_t>(e)]].position),
+          b = Weld(v[ix[t + static_cast<std::size_t>((e + 1) % 3)]].position);
       if (a == b) return ::testing::AssertionFailure() << "triangle " << t / 3 << " has a zero-length edge";
       ++edges[{a, b}];
     }
@@ -32,7 +31,8 @@ Key Weld(const glm::vec3& p) {
     auto back = edges.find({edge.second, edge.first});
     int other = back == edges.end() ? 0 : back->second;
     if (count != 1 || other != 1)
-      return ::testing::AssertionFailure() << "an edge is used " << count << " times one way and " << other << " the other";
+      return ::testing::AssertionFailure()
+             << "an edge is used " << count << " times one way and " << other << " the other";
   }
   return ::testing::AssertionSuccess();
 }
@@ -46,7 +46,8 @@ Key Weld(const glm::vec3& p) {
     glm::vec3 face = glm::cross(b.position - a.position, c.position - a.position);
     if (glm::length(face) < 1e-9f) continue;
     glm::vec3 n = a.normal + b.normal + c.normal;
-    if (glm::dot(face, n) <= 0.0f) return ::testing::AssertionFailure() << "triangle " << t / 3 << " faces against its normals";
+    if (glm::dot(face, n) <= 0.0f)
+      return ::testing::AssertionFailure() << "triangle " << t / 3 << " faces against its normals";
   }
   return ::testing::AssertionSuccess();
 }
@@ -61,7 +62,8 @@ struct ShapeCase {
 };
 
 std::vector<ShapeCase> Shapes() {
-  std::vector<glm::vec2> axeHead = {{0, 0}, {0.3f, -0.15f}, {0.35f, 0}, {0.3f, 0.15f}, {0, 0.05f}, {0.1f, 0}};  // concave
+  std::vector<glm::vec2> axeHead = {{0, 0},        {0.3f, -0.15f}, {0.35f, 0},
+                                    {0.3f, 0.15f}, {0, 0.05f},     {0.1f, 0}};  // concave
   return {
       {"box", Mesh::Box({1, 2, 3}), 12, true, {1, 2, 3}},
       {"sphere", Mesh::Sphere(0.5f, 12, 8), 12 * 2 + 12 * 6 * 2, true, {1, 1, 1}},
@@ -127,7 +129,9 @@ TEST(MeshBuilders, AnExtrusionCoversExactlyItsOutline) {
   const auto& ix = m.Indices();
   for (std::size_t t = 0; t + 2 < ix.size(); t += 3) {
     if (v[ix[t]].normal.z < 0.99f) continue;
-    front += glm::length(glm::cross(v[ix[t + 1]].position - v[ix[t]].position, v[ix[t + 2]].position - v[ix[t]].position)) * 0.5f;
+    front +=
+        glm::length(glm::cross(v[ix[t + 1]].position - v[ix[t]].position, v[ix[t + 2]].position - v[ix[t]].position)) *
+        0.5f;
   }
   EXPECT_NEAR(front, 3.0f, 1e-4f);
   EXPECT_TRUE(Watertight(m));
@@ -137,7 +141,8 @@ TEST(MeshBuilders, AnExtrusionCoversExactlyItsOutline) {
 
 TEST(MeshMerging, AppendMovesPositionsAndNormalsAndKeepsMirroredPartsOutwards) {
   Mesh prop = Mesh::Box({1, 1, 1}).SetColour(Rgb(0xFF0000));
-  prop.Append(Mesh::Cylinder(0.2f, 1.0f, 8).SetColour(Rgb(0x0000FF)), Pose({0, 1, 0}, glm::angleAxis(1.5707964f, glm::vec3(0, 0, 1))));
+  prop.Append(Mesh::Cylinder(0.2f, 1.0f, 8).SetColour(Rgb(0x0000FF)),
+              Placement({0, 1, 0}, glm::angleAxis(1.5707964f, glm::vec3(0, 0, 1))));
   prop.Append(Mesh::Cone(0.3f, 0.5f, 6), glm::scale(glm::mat4(1.0f), glm::vec3(-1, 2, 1)));  // mirrored and stretched
   EXPECT_EQ(prop.TriangleCount(), 12u + 32u + 12u);
   EXPECT_TRUE(WindingMatchesNormals(prop));
