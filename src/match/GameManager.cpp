@@ -94,6 +94,7 @@ void GameManager::PlacePlayer() {
   }
   SceneObject& fighter = GetScene().Instantiate(*playerSkins[index].template_, position, rotation, nullptr);
   player = &fighter;
+  placedSkin = playerSkins[index].skinId;
   // Handed over before the fighter's first frame; the fighter reads the device itself then.
   if (auto* controller = fighter.GetComponent<RagdollRigidbodyController>()) {
     controller->joystick = joystick;
@@ -301,6 +302,7 @@ void GameManager::Describe(nlohmann::json& out) const {
   out["isMobile"] = isMobile;
   out["doubleRewardGiven"] = doubleRewardGiven;
   out["matchEnded"] = matchEnded;
+  out["placedSkin"] = placedSkin;
 }
 
 }  // namespace rb

@@ -116,6 +116,7 @@ class GameManager : public Behaviour {
   bool matchEnded = false;
   double matchClock = 0.0;  // the match time summed in double, so a long match keeps whole seconds exact
   Ref<SceneObject> player;
+  std::string placedSkin;  // the id of the skin whose template was placed, for Describe
 };
 
 }  // namespace rb

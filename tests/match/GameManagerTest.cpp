@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <cctype>
 #include <set>
 
 #include "LevelFixture.h"
@@ -166,6 +167,11 @@ TEST_F(GameManagerTest, TheSavedSkinPicksThePlayersTemplateAndAnythingElseTheFir
     ASSERT_EQ(S().FindAllWithTag("Player").size(), 1u);
     EXPECT_EQ(S().FindWithTag("Player")->Name(), c.placed);
     EXPECT_EQ(manager->PlayerFighter(), S().FindWithTag("Player"));
+    nlohmann::json described;
+    manager->Describe(described);
+    std::string id = c.placed;
+    id[0] = static_cast<char>(std::tolower(id[0]));  // each template is named after its id
+    EXPECT_EQ(described["placedSkin"], id);
   }
 }
 
