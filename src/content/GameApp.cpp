@@ -42,6 +42,7 @@ std::shared_ptr<Renderer> OpenDisplay(Engine& engine, const LaunchOptions& o, bo
   engine.AddModule(window, true);
   if (auto input = engine.GetServices().Shared<Input>()) window->AttachInput(input);
   auto quality = engine.GetServices().Shared<QualitySettings>();
+  quality->AdaptToRenderer(window->GlRenderer(), engine.GetLog());
   auto renderer = Renderer::Create(engine, window, quality, error);
   if (!renderer) return nullptr;
   renderer->SetDrawEveryFrame(visible);

@@ -1,5 +1,6 @@
 #include "engine/render/QualitySettings.h"
 
+#include <cctype>
 #include <fmt/format.h>
 
 #include "engine/core/Console.h"
@@ -21,10 +22,27 @@ const std::vector<QualityLevel>& QualitySettings::BuiltinLevels() {
 QualitySettings::QualitySettings(int configured, Log* log) : levels(BuiltinLevels()) {
   if (configured >= 0 && configured < Count()) {
     current = configured;
+    this->configured = true;
   } else if (configured != -1 && log) {
     log->Warningf("quality level {} does not exist (0 to {}); using \"{}\"", configured, Count() - 1,
                   levels[kDefaultLevel].name);
   }
+}
+
+bool QualitySettings::IsSoftwareRenderer(const std::string& glRenderer) {
+  std::string r = glRenderer;
+  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* name : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+    if (r.find(name) != std::string::npos) return true;
+  return false;
+}
+
+void QualitySettings::AdaptToRenderer(const std::string& glRenderer, Log& log) {
+  if (configured || !IsSoftwareRenderer(glRenderer) || current == kSoftwareLevel) return;
+  SetQualityLevel(kSoftwareLevel);
+  log.Infof("OpenGL draws on the CPU here ({}): starting at \"{}\" quality; --quality or the settings "
+            "file chooses another level",
+            glRenderer, levels[kSoftwareLevel].name);
 }
 
 std::vector<std::string> QualitySettings::Names() const {

@@ -25,7 +25,8 @@ struct QualityLevel {
 
 class QualitySettings {
  public:
-  static constexpr int kDefaultLevel = 2;  // "High"
+  static constexpr int kDefaultLevel = 2;   // "High"
+  static constexpr int kSoftwareLevel = 1;  // "Medium": the most a software rasteriser draws at 60 fps
 
   // `configured` comes from the settings file or --quality: -1 means unset and picks "High"; a value
   // out of range picks "High" too, with a warning naming the value when a log is given.
@@ -35,6 +36,14 @@ class QualitySettings {
   const std::vector<QualityLevel>& Levels() const { return levels; }
   std::vector<std::string> Names() const;
   int Count() const { return static_cast<int>(levels.size()); }
+
+  // True when the settings file or --quality named a level that exists.
+  bool Configured() const { return configured; }
+  // An OpenGL renderer string of a CPU rasteriser (Mesa's llvmpipe, softpipe, swrast).
+  static bool IsSoftwareRenderer(const std::string& glRenderer);
+  // A run that was not told a level and draws on a software rasteriser starts at kSoftwareLevel,
+  // and says so; on hardware, or with a configured level, nothing changes.
+  void AdaptToRenderer(const std::string& glRenderer, Log& log);
 
   int GetQualityLevel() const { return current; }
   const QualityLevel& Current() const { return levels[static_cast<std::size_t>(current)]; }
@@ -48,6 +57,7 @@ class QualitySettings {
  private:
   std::vector<QualityLevel> levels;
   int current = kDefaultLevel;
+  bool configured = false;
   struct Listener {
     int id;
     std::function<void(int)> call;

@@ -45,6 +45,35 @@ TEST(QualityLevels, TheDefaultIsHighUnlessTheSettingsNameAnotherLevel) {
   }
 }
 
+TEST(QualityLevels, ASoftwareRasteriserStartsAtMediumUnlessALevelWasConfigured) {
+  Log log;
+  log.SetStderrEnabled(false);
+  CapturingSink capture(log);
+  struct Case {
+    const char* renderer;
+    int configured;
+    int expected;
+  };
+  const Case cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", -1, 1},
+      {"Software Rasterizer", -1, 1},
+      {"softpipe", -1, 1},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", -1, 2},
+      {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6)", -1, 2},  // "LLVM" alone is not llvmpipe
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", 3, 3},
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", 2, 2},  // High asked for by name stays High
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", 9, 1},  // a level that does not exist is no choice
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.renderer) + " / " + std::to_string(c.configured));
+    capture.Clear();
+    QualitySettings q(c.configured, &log);
+    q.AdaptToRenderer(c.renderer, log);
+    EXPECT_EQ(q.GetQualityLevel(), c.expected);
+    EXPECT_EQ(capture.Contains("starting at \"Medium\" quality"), c.expected == 1);
+  }
+}
+
 TEST(QualityLevels, SwitchingByIndexAppliesAtOnceAndIgnoresIndicesOutOfRange) {
   QualitySettings q;
   std::vector<int> heard;
