@@ -66,18 +66,7 @@ void SimulatedAdService::ShowInterstitial() {
           *script.interstitial == AdScript::Interstitial::Shown ? Outcome::Shown : Outcome::Unavailable);
     return;
   }
-  switch (policy) {
-    case AdPolicy::Fail:
-      Defer(std::move(request), Outcome::Unavailable);
-      return;
-    case AdPolicy::Instant:
-      Defer(std::move(request), Outcome::Shown);
-      return;
-    case AdPolicy::Fill:
-    case AdPolicy::Close:
-      Start(std::move(request));
-      return;
-  }
+  FollowPolicy(std::move(request), Outcome::Shown);
 }
 
 void SimulatedAdService::ShowRewarded(std::function<void()> success, std::function<void()> failure) {
@@ -89,12 +78,16 @@ void SimulatedAdService::ShowRewarded(std::function<void()> success, std::functi
     Defer(std::move(request), outcome);
     return;
   }
+  FollowPolicy(std::move(request), Outcome::Reward);
+}
+
+void SimulatedAdService::FollowPolicy(Request request, Outcome watched) {
   switch (policy) {
     case AdPolicy::Fail:
       Defer(std::move(request), Outcome::Unavailable);
       return;
     case AdPolicy::Instant:
-      Defer(std::move(request), Outcome::Reward);
+      Defer(std::move(request), watched);
       return;
     case AdPolicy::Fill:
     case AdPolicy::Close:

@@ -101,6 +101,8 @@ class SimulatedAdService : public AdService, public EngineModule {
   };
 
   Request Begin(AdKind kind, std::function<void()> success, std::function<void()> failure);
+  // Without a scenario's script: `watched` is what a request comes to under the instant policy.
+  void FollowPolicy(Request request, Outcome watched);
   void Start(Request request);
   void Finish(Outcome outcome, bool skipped);
   void Deliver(Resolution resolution, bool skipped);
