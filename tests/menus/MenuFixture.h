@@ -15,39 +15,13 @@
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
-#include "platform/AdService.h"
 #include "platform/AudioService.h"
 #include "platform/DeviceInfo.h"
 #include "platform/PrefsStore.h"
 #include "platform/TimeScaleService.h"
+#include "support/PlatformFakes.h"
 
 namespace rb::test {
-
-class ScriptedAds : public AdService {
- public:
-  void ShowInterstitial() override {
-    ++interstitials;
-    interstitialFrames.push_back(frame ? frame() : 0);
-  }
-  void ShowRewarded(std::function<void()> success, std::function<void()> failure = {}) override {
-    successes.push_back(std::move(success));
-    failures.push_back(std::move(failure));
-  }
-  int Requests() const { return static_cast<int>(successes.size()); }
-  void Reward(std::size_t i) {
-    auto f = std::move(successes.at(i));
-    if (f) f();
-  }
-  void Fail(std::size_t i) {
-    auto f = std::move(failures.at(i));
-    if (f) f();
-  }
-  int interstitials = 0;
-  std::vector<std::int64_t> interstitialFrames;
-  std::function<std::int64_t()> frame;
-  std::vector<std::function<void()>> successes;
-  std::vector<std::function<void()>> failures;
-};
 
 struct MenuFixture : ::testing::Test {
   Engine engine{[] {
@@ -60,7 +34,7 @@ struct MenuFixture : ::testing::Test {
   std::shared_ptr<ScriptedAds> ads = std::make_shared<ScriptedAds>();
   std::shared_ptr<Input> input = std::make_shared<Input>();
   std::shared_ptr<DeviceInfo> device = std::make_shared<DeviceInfo>();
-  std::vector<std::string> events;  // "set key=value" ("same ..." when nothing changed), "save", "deleteAll"
+  std::vector<std::string> events;  // in order; see RecordPrefsEvents
 
   static constexpr double kFrame = 1.0 / 60.0;
 
@@ -73,19 +47,7 @@ struct MenuFixture : ::testing::Test {
     s.Provide<AudioService>(std::make_shared<AudioService>(engine));
     engine.AddModule<Input>(input);
     ads->frame = [this] { return engine.GetTime().FrameCount(); };
-    prefs->SetObserver([this](const PrefsEvent& e) {
-      switch (e.kind) {
-        case PrefsEvent::Kind::Save:
-          events.push_back("save");
-          break;
-        case PrefsEvent::Kind::DeleteAll:
-          events.push_back("deleteAll");
-          break;
-        case PrefsEvent::Kind::Set:
-          events.push_back((e.written ? "set " : "same ") + e.key + "=" + PrefsValueToJson(e.value).dump());
-          break;
-      }
-    });
+    RecordPrefsEvents(*prefs, events);
   }
 
   void Register(const std::string& name, std::function<void(Scene&)> build) {
@@ -105,9 +67,7 @@ struct MenuFixture : ::testing::Test {
   }
   // Real time runs at the fixed frame time in these engines, whatever the time scale.
   void RunRealSeconds(double seconds) { engine.RunFrames(static_cast<int>(seconds * 60.0 + 0.5)); }
-  int Count(const std::string& event) const {
-    return static_cast<int>(std::count(events.begin(), events.end(), event));
-  }
+  int Count(const std::string& event) const { return CountEvents(events, event); }
 };
 
 }  // namespace rb::test

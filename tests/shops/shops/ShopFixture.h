@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,32 +13,9 @@
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
-#include "platform/AdService.h"
-#include "platform/PrefsStore.h"
+#include "support/PlatformFakes.h"
 
 namespace rb::test {
-
-// Advertisements on demand: the test pays or drops each rewarded request.
-class ScriptedAds : public AdService {
- public:
-  void ShowInterstitial() override { ++interstitials; }
-  void ShowRewarded(std::function<void()> success, std::function<void()> failure = {}) override {
-    successes.push_back(std::move(success));
-    failures.push_back(std::move(failure));
-  }
-  int Requests() const { return static_cast<int>(successes.size()); }
-  void Reward(std::size_t i) {
-    auto f = std::move(successes.at(i));
-    if (f) f();
-  }
-  void Fail(std::size_t i) {
-    auto f = std::move(failures.at(i));
-    if (f) f();
-  }
-  int interstitials = 0;
-  std::vector<std::function<void()>> successes;
-  std::vector<std::function<void()>> failures;
-};
 
 struct ShopFixture : ::testing::Test {
   Engine engine{[] {
@@ -50,22 +26,17 @@ struct ShopFixture : ::testing::Test {
   CapturingSink log{engine.GetLog()};
   std::shared_ptr<PrefsStore> prefs = std::make_shared<PrefsStore>(engine.GetLog());
   std::shared_ptr<ScriptedAds> ads = std::make_shared<ScriptedAds>();
-  std::vector<std::string> events;  // "set key=value" (or "same ..."), "save", in order
+  std::vector<std::string> events;  // in order; see RecordPrefsEvents
 
   static constexpr double kFrame = 1.0 / 60.0;
 
   void SetUp() override {
     engine.GetServices().Provide<PrefsStore>(prefs);
     engine.GetServices().Provide<AdService>(ads);
-    prefs->SetObserver([this](const PrefsEvent& e) {
-      if (e.kind == PrefsEvent::Kind::Save) events.push_back("save");
-      // An equal value reaches nothing: it shows as "same".
-      if (e.kind == PrefsEvent::Kind::Set)
-        events.push_back((e.written ? "set " : "same ") + e.key + "=" + PrefsValueToJson(e.value).dump());
-    });
+    RecordPrefsEvents(*prefs, events);
   }
 
-  int Saves() const { return static_cast<int>(std::count(events.begin(), events.end(), "save")); }
+  int Saves() const { return CountEvents(events, "save"); }
 
   // The clips that started playing since the last call.
   std::vector<std::string> Sounds() {
