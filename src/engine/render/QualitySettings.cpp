@@ -53,6 +53,7 @@ std::vector<std::string> QualitySettings::Names() const {
 
 bool QualitySettings::SetQualityLevel(int index) {
   if (index < 0 || index >= Count()) return false;
+  configured = true;
   if (index == current) return true;
   current = index;
   // A listener may remove itself: call a copy.

@@ -37,11 +37,12 @@ class QualitySettings {
   std::vector<std::string> Names() const;
   int Count() const { return static_cast<int>(levels.size()); }
 
-  // True when the settings file or --quality named a level that exists.
+  // True once a level was chosen: by the settings file or --quality (a level that exists), or by a
+  // switch since.
   bool Configured() const { return configured; }
   // An OpenGL renderer string of a CPU rasteriser (Mesa's llvmpipe, softpipe, swrast).
   static bool IsSoftwareRenderer(const std::string& glRenderer);
-  // A run that was not told a level and draws on a software rasteriser starts at kSoftwareLevel,
+  // A run in which no level was chosen yet and that draws on a software rasteriser starts at kSoftwareLevel,
   // and says so; on hardware, or with a configured level, nothing changes.
   void AdaptToRenderer(const std::string& glRenderer, Log& log);
 

@@ -72,6 +72,11 @@ TEST(QualityLevels, ASoftwareRasteriserStartsAtMediumUnlessALevelWasConfigured) 
     EXPECT_EQ(q.GetQualityLevel(), c.expected);
     EXPECT_EQ(capture.Contains("starting at \"Medium\" quality"), c.expected == 1);
   }
+  // A display opened late (a scenario's first picture) keeps a level the player switched to before.
+  QualitySettings switched;
+  switched.SetQualityLevel(3);
+  switched.AdaptToRenderer("llvmpipe (LLVM 15.0.6, 256 bits)", log);
+  EXPECT_EQ(switched.GetQualityLevel(), 3);
 }
 
 TEST(QualityLevels, SwitchingByIndexAppliesAtOnceAndIgnoresIndicesOutOfRange) {
