@@ -179,6 +179,8 @@ void BuildTouchControls(SceneObject& canvas, LevelHud& hud) {
       CreateImage(area.Object(), "JoystickBase", RectSpec::At({0.5f, 0.5f}, {0, 0}, {280, 280}), Rgb(0xFFFFFF, 0.35f));
   Image& knob =
       CreateImage(base.Object(), "JoystickHandle", RectSpec::At({0.5f, 0.5f}, {0, 0}, {120, 120}), Rgb(0xFFFFFF, 0.8f));
+  base.SetSprite("ring:14");  // a rim around the thumb's reach, a disc under the thumb
+  knob.SetSprite("circle");
   base.SetRaycastTarget(false);
   knob.SetRaycastTarget(false);
   auto& stick = area.Object().AddComponent<Joystick>();
@@ -196,6 +198,10 @@ void BuildTouchControls(SceneObject& canvas, LevelHud& hud) {
                                Rgb(0xD8362E, 0.85f));
   Button& block = PanelButton(ui, "BlockButton", RectSpec::At({1, 0}, {-500, 60}, {190, 190}), hudkeys::kBlock,
                               Rgb(0x3A7AD8, 0.85f));
+  for (Button* b : {&attack, &block}) {  // round thumb buttons, their words white on the colour
+    if (Image* face = b->Object().GetComponent<Image>()) face->SetSprite("circle");
+    if (SceneObject* text = b->Object().FindChild("Text")) text->GetComponent<TextLabel>()->SetColor(Rgb(0xFFFFFF));
+  }
   hud.attackButton = &attack;
   hud.blockButton = &block;
   ui.SetActive(false);
