@@ -19,6 +19,7 @@
 #include "engine/render/Renderer.h"
 #include "match/MatchCommands.h"
 #include "menus/MenuCommands.h"
+#include "menus/MenuIcons.h"
 #include "content/AutoplayBot.h"
 #include "content/ContentContext.h"
 #include "content/ContentScenario.h"
@@ -47,6 +48,9 @@ std::shared_ptr<Renderer> OpenDisplay(Engine& engine, const LaunchOptions& o, bo
   if (!renderer) return nullptr;
   renderer->SetDrawEveryFrame(visible);
   engine.AddModule(renderer);
+  // Scenes register the icons as they are built; a display opened later (a scenario's first picture)
+  // would draw them as plain squares until the next scene.
+  RegisterMenuIcons(engine);
   if (visible) InstallConsoleOverlay(engine, *window, *renderer);
   return renderer;
 }
