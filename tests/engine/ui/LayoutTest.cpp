@@ -214,5 +214,45 @@ TEST_F(Layout, AGroupStacksItsActiveChildrenWithPaddingAndSpacing) {
   EXPECT_FLOAT_EQ(Get("List").GetComponent<LayoutGroup>()->ContentLength(), 20 + 50 + 5 + 30);
 }
 
+// The pass hands each element its parent's measure as it walks down; placing an element alone looks its
+// parents up instead. Both must land every element of a deep tree (stretches, odd pivots, a scaled
+// branch, a group, a canvas inside the canvas) in the same place.
+TEST_F(Layout, TheLayoutPassPlacesEveryElementWhereItsOwnPlacementWould) {
+  input->SetScreenSize({1280, 720});
+  Load([](Scene& s) {
+    SceneObject& canvas = CreateCanvas(s, "Canvas");
+    SceneObject& panel =
+        CreateUiObject(canvas, "Panel", {{0.1f, 0.2f}, {0.9f, 0.7f}, {0.2f, 0.8f}, {15, -25}, {-30, 40}});
+    SceneObject& scaled = CreateUiObject(panel, "Scaled", {{0, 0}, {1, 1}, {0.7f, 0.3f}, {5, 5}, {-20, -20}});
+    scaled.GetTransform().SetLocalScale({1.5f, 0.75f, 1.0f});
+    SceneObject& list = CreateUiObject(scaled, "List", RectSpec::At({1, 0}, {-10, 10}, {240, 300}));
+    list.AddComponent<LayoutGroup>(LayoutAxis::Vertical, 6.0f).SetStretchAcross(true);
+    for (const char* name : {"Item0", "Item1", "Item2"}) {
+      SceneObject& item = CreateUiObject(list, name, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.25f, 0.6f}, {0, 0}, {80, 50}});
+      SceneObject& inner =
+          CreateUiObject(item, std::string(name) + "Inner", {{0.1f, 0}, {0.6f, 1}, {1, 0}, {3, -2}, {-4, -6}});
+      CreateUiObject(inner, std::string(name) + "Leaf", RectSpec::At({0.3f, 0.9f}, {1, 2}, {10, 12}));
+    }
+    SceneObject& nested = CreateUiObject(panel, "Nested", RectSpec::At({0, 1}, {20, -20}, {300, 200}));
+    nested.AddComponent<Canvas>(4);
+    CreateUiObject(nested, "InNested", RectSpec::Stretch(12));
+  });
+  Frame();
+  std::vector<std::string> names = {"Panel", "Scaled", "List", "Nested", "InNested"};
+  for (const char* item : {"Item0", "Item1", "Item2"})
+    for (const char* part : {"", "Inner", "Leaf"}) names.push_back(std::string(item) + part);
+  std::vector<UiRect> byPass;
+  for (const std::string& n : names) byPass.push_back(Get(n).GetComponent<LayoutRect>()->ScreenRect());
+  Get("Panel").GetComponent<LayoutRect>()->Apply();  // the whole tree again, each element on its own
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    UiRect alone = Get(names[i]).GetComponent<LayoutRect>()->ScreenRect();
+    ExpectNear(byPass[i].min, alone.min, names[i] + " min");
+    ExpectNear(byPass[i].max, alone.max, names[i] + " max");
+  }
+  // The group really arranged its items: they stack down the list, none on another.
+  EXPECT_GT(Get("Item0").GetComponent<LayoutRect>()->ScreenRect().min.y,
+            Get("Item1").GetComponent<LayoutRect>()->ScreenRect().max.y - 1e-3f);
+}
+
 }  // namespace
 }  // namespace rb::test
