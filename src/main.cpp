@@ -3,8 +3,13 @@
 #include <string>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "content/GameApp.h"
 #include "content/LaunchOptions.h"
+#include "engine/app/FrameLoop.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -22,5 +27,13 @@ int main(int argc, char** argv) {
     std::printf("ragbrawl %s\n", RB_VERSION);
     return 0;
   }
-  return rb::RunGame(options, RB_SOURCE_DIR);
+  int code = rb::RunGame(options, RB_SOURCE_DIR);
+#ifdef __EMSCRIPTEN__
+  // A run that ends (a scenario, a quit) tells the page how; the page then reads the trace from its files.
+  // A game whose frame loop the page drives goes on after this returns.
+  if (rb::FrameLoopRunning()) return code;
+  std::string report = "if (Module.onGameExit) Module.onGameExit(" + std::to_string(code) + ")";
+  emscripten_run_script(report.c_str());
+#endif
+  return code;
 }

@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "content/GameScenes.h"
 #include "engine/anim/AnimCommands.h"
 #include "engine/app/AssetPaths.h"
 #include "engine/app/ConsoleOverlay.h"
+#include "engine/app/FrameLoop.h"
 #include "engine/app/Window.h"
 #include "engine/app/Engine.h"
 #include "engine/app/ScenarioInputSteps.h"
@@ -91,7 +93,9 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
 
   EngineConfig config;
   config.seed = o.seed.value_or(1);
-  Engine engine(config);
+  // On the heap: in the browser the engine outlives this call (see RunFrameLoop).
+  auto ownedEngine = std::make_unique<Engine>(config);
+  Engine& engine = *ownedEngine;
   // The trace opens first, so that start-up warnings reach it too.
   if (!o.trace.empty() && !engine.GetTrace().Open(o.trace, error)) {
     std::fprintf(stderr, "ragbrawl: %s\n", error.c_str());
@@ -205,15 +209,18 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
   }
   engine.GetTime().SetFrameRateTarget(60);
   engine.Scenes().LoadNow(start);
-  // Real time drives a windowed game; a long stall (a dragged window) counts as a quarter second at most.
-  auto last = std::chrono::steady_clock::now();
+  // Real time drives a windowed game (in the browser, the page's animation frames).
   long long frames = o.frames.value_or(-1);
-  for (long long i = 0; (frames < 0 || i < frames) && !engine.QuitRequested(); ++i) {
-    auto now = std::chrono::steady_clock::now();
-    double dt = std::min(0.25, std::chrono::duration<double>(now - last).count());
-    last = now;
-    engine.RunFrame(dt);
-  }
+  long long frame = 0;
+  Engine* running = &engine;
+  bool finished = RunFrameLoop([running, frames, frame](double dt) mutable {
+    if ((frames >= 0 && frame >= frames) || running->QuitRequested()) return false;
+    running->RunFrame(dt);
+    ++frame;
+    return true;
+  });
+  // The page drives the loop from now on; the game lives as long as the page does.
+  if (!finished) static_cast<void>(ownedEngine.release());
   return 0;
 }
 

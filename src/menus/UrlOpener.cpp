@@ -9,6 +9,12 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+// The browser build's "desktop browser" is the page itself: a new tab, with no hold on this one.
+EM_JS(void, RbOpenInNewTab, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener"); });
+#endif
+
 extern char** environ;
 
 namespace rb {
@@ -61,6 +67,11 @@ bool UrlOpener::IsWebAddress(std::string_view url, std::string& why) {
 }
 
 bool UrlOpener::Open(const std::string& url, std::string& error) {
+#ifdef __EMSCRIPTEN__
+  (void)error;
+  RbOpenInNewTab(url.c_str());
+  return true;
+#else
   ReapFinished();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -78,6 +89,7 @@ bool UrlOpener::Open(const std::string& url, std::string& error) {
   }
   children.push_back(pid);
   return true;
+#endif
 }
 
 void UrlOpener::ReapFinished() {

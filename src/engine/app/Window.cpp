@@ -1,7 +1,7 @@
 #include "engine/app/Window.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "engine/render/Gl.h"
 
 #include <cstdlib>
 
@@ -13,16 +13,20 @@
 namespace rb {
 
 namespace {
+#ifndef __EMSCRIPTEN__
 bool HasDisplay() {
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (w && *w);
 }
+#endif
 }  // namespace
 
 std::shared_ptr<Window> Window::Open(const WindowConfig& config, Log& log, std::string& error) {
+#ifndef __EMSCRIPTEN__
   // With no display and no choice made, draw offscreen through EGL rather than fail.
   if (!std::getenv("SDL_VIDEODRIVER") && !HasDisplay()) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+#endif
   // The game keeps running, and stays fullscreen, when another window takes the focus.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -41,10 +45,17 @@ std::shared_ptr<Window> Window::Open(const WindowConfig& config, Log& log, std::
   w->driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   w->offscreen = w->driver == "offscreen";
 
+#ifdef __EMSCRIPTEN__
+  // WebGL 2 on the page's canvas.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -76,6 +87,9 @@ std::shared_ptr<Window> Window::Open(const WindowConfig& config, Log& log, std::
   w->glRenderer = text(GL_RENDERER);
   w->fullscreen = (SDL_GetWindowFlags(w->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   w->SetVsync(config.vsync);
+#ifdef __EMSCRIPTEN__
+  w->pacing = false;  // the browser's animation frames pace the game; waiting here would stall the page
+#endif
   w->RefreshSize();
   w->lastPresent = SDL_GetPerformanceCounter();
   log.Infof("window {}x{} ({}{}), OpenGL {} on {}", w->drawableSize.x, w->drawableSize.y, w->driver,

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "engine/audio/VorbisCodec.h"
 #include "engine/audio/WavCodec.h"
 
 namespace rb {
@@ -35,7 +36,9 @@ ClipRef AudioClip::Tone(std::string name, double seconds, double frequency, int 
 
 ClipRef AudioClip::Load(const std::filesystem::path& file, std::string name, std::string& error) {
   PcmData pcm;
-  if (!WavCodec::ReadFile(file, pcm, error)) return nullptr;
+  bool read =
+      file.extension() == ".ogg" ? VorbisCodec::ReadFile(file, pcm, error) : WavCodec::ReadFile(file, pcm, error);
+  if (!read) return nullptr;
   return FromSamples(std::move(name), pcm.channels, pcm.sampleRate, std::move(pcm.samples));
 }
 

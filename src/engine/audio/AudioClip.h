@@ -21,7 +21,8 @@ class AudioClip {
   static ClipRef FromSamples(std::string name, int channels, int sampleRate, std::vector<std::int16_t> samples);
   // A sine tone at a quarter of full scale, for tests and placeholders.
   static ClipRef Tone(std::string name, double seconds, double frequency = 440.0, int sampleRate = 22050);
-  // Null and `error` naming the file when it cannot be read or is not 16-bit PCM WAV.
+  // Null and `error` naming the file when it cannot be read or is not 16-bit PCM WAV (or, for a .ogg
+  // file, Ogg Vorbis).
   static ClipRef Load(const std::filesystem::path& file, std::string name, std::string& error);
 
   const std::string& Name() const { return name; }

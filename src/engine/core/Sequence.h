@@ -3,9 +3,9 @@
 // started it (Behaviour::StartSequence), which destroys it with itself or its scene.
 #pragma once
 
-#include <coroutine>
 #include <exception>
 #include <utility>
+#include "engine/core/Coroutine.h"
 
 namespace rb {
 
@@ -19,15 +19,15 @@ struct WaitRequest {
 class Sequence {
  public:
   struct promise_type {
-    WaitRequest wait;        // what the routine waits for after its latest step
-    bool waiting = false;    // suspended on a wait (rather than finished)
-    Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
-    std::suspend_never initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    WaitRequest wait;      // what the routine waits for after its latest step
+    bool waiting = false;  // suspended on a wait (rather than finished)
+    Sequence get_return_object() { return Sequence(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+    coro::suspend_never initial_suspend() noexcept { return {}; }
+    coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
     void unhandled_exception() noexcept { std::terminate(); }  // the frame loop never throws
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coro::coroutine_handle<promise_type>;
 
   Sequence() = default;
   explicit Sequence(Handle h) : handle(h) {}

@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "AudioTestScene.h"
 #include "engine/audio/ClipLibrary.h"
+#include "engine/audio/VorbisCodec.h"
 #include "engine/audio/WavCodec.h"
 
 namespace rb::test {
@@ -84,6 +87,38 @@ TEST(WavCodec, MalformedDataIsRefusedWithTheReason) {
     EXPECT_FALSE(WavCodec::Decode(c.bytes, pcm, error));
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
   }
+}
+
+
+// tone.ogg: 0.1 s of 440 Hz at a quarter of full scale, mono 22050 Hz, as oggenc -q 0 writes it.
+TEST(VorbisCodec, DecodesTheBrowserBuildsClipsAndRefusesWhatIsNotVorbis) {
+  const fs::path tone = fs::path(RB_AUDIO_TEST_DATA) / "tone.ogg";
+  PcmData pcm;
+  std::string error;
+  ASSERT_TRUE(VorbisCodec::ReadFile(tone, pcm, error)) << error;
+  EXPECT_EQ(pcm.channels, 1);
+  EXPECT_EQ(pcm.sampleRate, 22050);
+  EXPECT_NEAR(static_cast<double>(pcm.samples.size()), 2205.0, 64.0);
+  double sum = 0;
+  for (std::int16_t v : pcm.samples) sum += static_cast<double>(v) * v;
+  double rms = std::sqrt(sum / static_cast<double>(pcm.samples.size()));
+  EXPECT_NEAR(rms, 8192 / std::sqrt(2.0), 800.0);  // lossy, but the same loudness
+
+  // A clip named .ogg goes through the decoder; one cut short is refused with the file's name.
+  std::string name;
+  ClipRef clip = AudioClip::Load(tone, "tone", name);
+  ASSERT_TRUE(clip) << name;
+  EXPECT_NEAR(clip->Seconds(), 0.1, 0.005);
+  std::ifstream in(tone, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const fs::path cut = fs::temp_directory_path() / ("rb-cut-" + std::to_string(getpid()) + ".ogg");
+  std::ofstream(cut, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 3));
+  EXPECT_FALSE(AudioClip::Load(cut, "cut", error));
+  EXPECT_NE(error.find(cut.string()), std::string::npos) << error;
+  EXPECT_NE(error.find("Ogg Vorbis"), std::string::npos) << error;
+  fs::remove(cut);
+  std::vector<std::uint8_t> wav = MonoWav({1, 2, 3});
+  EXPECT_FALSE(VorbisCodec::Decode(wav, pcm, error));
 }
 
 struct BankFolder : ::testing::Test {
