@@ -25,6 +25,7 @@ struct AnalyticsSettings {
 };
 
 struct Settings {
+  static constexpr std::size_t kMaxFileBytes = 1024u * 1024u;  // a settings file is a few hundred bytes
   bool touch = false;           // play with the touch controls (is-mobile)
   std::string ads = "fill";     // one of kAdsPolicies
   std::string language;         // overrides the system language; "" follows the system

@@ -171,8 +171,8 @@ TEST_F(PrefsStoreTest, ImportantSetsWriteThroughOnlyWhenTheValueChanges) {
   EXPECT_TRUE(store.Save());
   EXPECT_EQ(store.WriteCount(), 5);
   EXPECT_EQ(OnDisk()["money"], nlohmann::json({{"int", 300}}));
-  EXPECT_TRUE(store.Save());
-  EXPECT_EQ(store.WriteCount(), 6) << "save writes even when nothing changed";
+  EXPECT_TRUE(store.Save()) << "the disk holds the content";
+  EXPECT_EQ(store.WriteCount(), 5) << "a save with nothing changed writes nothing";
   EXPECT_FALSE(std::filesystem::exists(dir / "prefs.json.tmp"));
 }
 
@@ -290,7 +290,7 @@ TEST_F(PrefsStoreTest, EachCorruptFileIsKeptUnderItsOwnName) {
 TEST_F(PrefsStoreTest, UnreadableFileIsMovedAsideToo) {
   std::filesystem::create_directory(File());
   PrefsStore store(log, dir.Path());
-  EXPECT_TRUE(captured.Contains("not a regular file"));
+  EXPECT_TRUE(captured.Contains("it is a folder, not a file"));
   ASSERT_EQ(AsideFiles().size(), 1u);
   EXPECT_TRUE(std::filesystem::is_directory(AsideFiles()[0]));
   store.SetInt("money", 1, true);
@@ -327,6 +327,77 @@ TEST_F(PrefsStoreTest, InvalidUtf8IsRefusedAndNeverBreaksTheFile) {
   EXPECT_EQ(captured.Count("not valid UTF-8"), 2);
   EXPECT_TRUE(store.Save());
   EXPECT_EQ(OnDisk()["money"], nlohmann::json({{"int", 1}}));
+}
+
+TEST_F(PrefsStoreTest, ABatchReachesTheDiskInOneWriteAtItsEndWithItsRecordsInOrder) {
+  PrefsStore store(log, dir.Path());
+  store.SetInt("money", 150, true);
+  std::vector<PrefsEvent> events;
+  store.SetObserver([&](const PrefsEvent& e) { events.push_back(e); });
+  {
+    PrefsStore::Batch purchase(store);
+    store.SetInt("money", 0, true);
+    {
+      PrefsStore::Batch inner(&store);
+      store.SetString("purchased_weapons", "hands,sword", true);
+      store.SetString("selected_weapon", "hands", false);
+    }
+    EXPECT_EQ(store.WriteCount(), 1) << "an inner batch's end writes nothing";
+    EXPECT_TRUE(store.Save());
+    EXPECT_EQ(store.WriteCount(), 1);
+    EXPECT_EQ(OnDisk(), nlohmann::json({{"money", {{"int", 150}}}})) << "nothing reaches the disk before the end";
+    EXPECT_TRUE(events.empty()) << "the records wait for the outcome";
+  }
+  EXPECT_EQ(store.WriteCount(), 2);
+  EXPECT_EQ(OnDisk(), nlohmann::json({{"money", {{"int", 0}}},
+                                      {"purchased_weapons", {{"string", "hands,sword"}}},
+                                      {"selected_weapon", {{"string", "hands"}}}}));
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].key, "money");
+  EXPECT_EQ(events[1].key, "purchased_weapons");
+  EXPECT_EQ(events[2].key, "selected_weapon");
+  EXPECT_EQ(events[3].kind, PrefsEvent::Kind::Save);
+  EXPECT_TRUE(events[0].written);
+  EXPECT_TRUE(events[1].written);
+  EXPECT_FALSE(events[2].written) << "a set without the flag is never reported as written";
+  EXPECT_TRUE(events[3].written);
+
+  // Nothing changed: the batch writes nothing and says so.
+  events.clear();
+  {
+    PrefsStore::Batch again(store);
+    store.SetInt("money", 0, true);
+    store.Save();
+  }
+  EXPECT_EQ(store.WriteCount(), 2);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_FALSE(events[0].written);
+  EXPECT_FALSE(events[1].written);
+
+  PrefsStore::Batch none(nullptr);  // a behaviour without a store still compiles the same code
+}
+
+TEST_F(PrefsStoreTest, AFailedBatchWriteLeavesTheOldFileWholeAndReportsEveryRecordUnwritten) {
+  PrefsStore store(log, dir.Path());
+  store.SetInt("money", 200, true);
+  const std::string before = ReadFile(File());
+  std::filesystem::create_directory(dir / "prefs.json.tmp");  // every write fails
+  std::vector<PrefsEvent> events;
+  store.SetObserver([&](const PrefsEvent& e) { events.push_back(e); });
+  {
+    PrefsStore::Batch win(store);
+    store.SetInt("levelup", 2, true);
+    store.SetInt("money", 300, true);
+  }
+  EXPECT_EQ(ReadFile(File()), before);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_FALSE(events[0].written);
+  EXPECT_FALSE(events[1].written);
+  EXPECT_EQ(captured.Count("Could not save preferences"), 1) << "one attempt for the whole batch";
+  EXPECT_TRUE(store.HasUnsavedChanges());
+  std::filesystem::remove(dir / "prefs.json.tmp");
+  EXPECT_TRUE(store.Save()) << "the next save catches the disk up";
+  EXPECT_EQ(OnDisk()["levelup"], nlohmann::json({{"int", 2}}));
 }
 
 TEST_F(PrefsStoreTest, ObserverSeesEverySetSaveAndDeleteAll) {

@@ -15,6 +15,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/core/DataFile.h"
 
 namespace rb {
 
@@ -213,7 +214,7 @@ void RegisterScreenshotStep(ScenarioRunner& runner, Renderer& renderer) {
       {[](const nlohmann::json& s) {
          return s["screenshot"].is_string() && !s["screenshot"].get<std::string>().empty()
                     ? std::string()
-                    : "expected a file name, got " + s["screenshot"].dump();
+                    : "expected a file name, got " + JsonExcerpt(s["screenshot"]);
        },
        [&renderer](ScenarioRunner& r, const nlohmann::json& s) {
          std::string file = s["screenshot"].get<std::string>();
