@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <random>
 #include <set>
@@ -247,6 +249,10 @@ TEST_F(PrefsStoreTest, CorruptFileIsMovedAsideAndTheStoreStartsEmpty) {
       {"binary", std::string("\0\x01\xff", 3), "not valid JSON"},
       {"wrong shape", R"({"format": 1, "values": {"money": 200}})", "value \"money\""},
       {"out of range", R"({"format": 1, "values": {"money": {"int": 4294967296}}})", "32-bit integer range"},
+      {"nested 200,000 deep", std::string(200000, '[') + std::string(200000, ']'), "nested deeper than 64"},
+      {"a deep format", "{\"format\": " + std::string(60, '[') + std::string(60, ']') + "}", "must be a whole number"},
+      {"a deep value", R"({"format": 1, "values": {"money": )" + std::string(60, '[') + std::string(60, ']') + "}}",
+       "value \"money\""},
   };
   for (const auto& c : cases) {
     TempDir caseDir;
@@ -285,6 +291,32 @@ TEST_F(PrefsStoreTest, EachCorruptFileIsKeptUnderItsOwnName) {
   ASSERT_EQ(aside.size(), 2u);
   std::set<std::string> contents{ReadFile(aside[0]), ReadFile(aside[1])};
   EXPECT_EQ(contents, (std::set<std::string>{"first", "second"}));
+}
+
+TEST_F(PrefsStoreTest, AFifoADeviceLinkOrAHugeFileIsMovedAsideWithoutWaiting) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"fifo", [](const std::filesystem::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }, "not a regular file"},
+      {"/dev/zero", [](const std::filesystem::path& f) { std::filesystem::create_symlink("/dev/zero", f); },
+       "not a regular file"},
+      {"huge", [](const std::filesystem::path& f) { WriteFile(f, std::string(PrefsStore::kMaxFileBytes + 1, ' ')); },
+       "larger than 4 MB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir caseDir;
+    captured.Clear();
+    c.make(caseDir / "prefs.json");
+    PrefsStore store(log, caseDir.Path());
+    EXPECT_TRUE(captured.Contains(c.problem)) << (captured.Lines().empty() ? "" : captured.Lines()[0].text);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(caseDir / "prefs.json")));
+    store.SetInt("money", 1, true);
+    EXPECT_EQ(store.WriteCount(), 1) << "the game saves to a fresh file";
+  }
 }
 
 TEST_F(PrefsStoreTest, UnreadableFileIsMovedAsideToo) {
