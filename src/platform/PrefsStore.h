@@ -102,7 +102,7 @@ class PrefsStore {
   std::filesystem::path FilePath() const { return file.value_or(std::filesystem::path()); }
 
   static constexpr const char* kFileName = "prefs.json";
-  static constexpr const char* kTempSuffix = ".tmp";  // the temp file is prefs.json.tmp, beside it
+  static constexpr const char* kTempSuffix = ".tmp";                // the temp file is prefs.json.tmp, beside it
   static constexpr std::size_t kMaxFileBytes = 4u * 1024u * 1024u;  // a real save is a few kilobytes
 
  private:
@@ -124,7 +124,7 @@ class PrefsStore {
   int writeCount = 0;
   Observer observer;
   int batchDepth = 0;
-  bool batchWantsWrite = false;        // an important set or a save happened inside the batch
+  bool batchWantsWrite = false;         // an important set or a save happened inside the batch
   std::vector<PrefsEvent> batchEvents;  // recorded at the batch's end; Set's `written` holds `important`
 };
 

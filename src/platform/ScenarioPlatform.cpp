@@ -7,11 +7,11 @@
 
 #include "engine/app/Engine.h"
 #include "engine/app/ScenarioRunner.h"
+#include "engine/core/DataFile.h"
 #include "platform/DeviceInfo.h"
 #include "platform/LanguageService.h"
 #include "platform/PrefsStore.h"
 #include "platform/SimulatedAdService.h"
-#include "engine/core/DataFile.h"
 
 namespace rb {
 
@@ -137,7 +137,8 @@ void RegisterScenarioPlatform(ScenarioRunner& runner) {
                          {[](const json& value) {
                             return value.is_string() && !value.get_ref<const std::string&>().empty()
                                        ? std::string()
-                                       : "expected a language's English name such as \"Russian\", got " + JsonExcerpt(value);
+                                       : "expected a language's English name such as \"Russian\", got " +
+                                             JsonExcerpt(value);
                           },
                           [](ScenarioRunner& r, const json& value) {
                             LanguageService* language = r.GetEngine().Service<LanguageService>();

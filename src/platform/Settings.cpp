@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/Log.h"
 #include "engine/core/DataFile.h"
+#include "engine/core/Log.h"
 
 namespace rb {
 

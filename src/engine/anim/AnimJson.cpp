@@ -21,8 +21,9 @@ nlohmann::json AnimJson::Parse(std::string_view text) const {
 std::string AnimJson::ReadFile(const std::filesystem::path& file) {
   DataFileRead read = ReadDataFile(file);
   if (!read.Ok())
-    throw AnimationLoadError(file.string() + ": cannot be read" +
-                             (read.status == DataFileRead::Status::Missing ? std::string() : " (" + read.problem + ")"));
+    throw AnimationLoadError(
+        file.string() + ": cannot be read" +
+        (read.status == DataFileRead::Status::Missing ? std::string() : " (" + read.problem + ")"));
   return std::move(read.text);
 }
 

@@ -6,13 +6,13 @@
 
 #include "engine/app/Engine.h"
 #include "engine/app/ScenarioRunner.h"
+#include "engine/core/DataFile.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/LayoutRect.h"
 #include "engine/ui/TextLabel.h"
-#include "engine/core/DataFile.h"
 
 namespace rb {
 
@@ -423,8 +423,9 @@ void RegisterInputScenarioSteps(ScenarioRunner& runner) {
   runner.RegisterStep("axes", {ValidateAxes, RunAxes});
   runner.RegisterStep("touches", {ValidateTouches, RunTouches});
   runner.RegisterStep("click", {[](const json& s) {
-                                  return s["click"].is_string() ? std::string()
-                                                                : "expected an object name, got " + JsonExcerpt(s["click"]);
+                                  return s["click"].is_string()
+                                             ? std::string()
+                                             : "expected an object name, got " + JsonExcerpt(s["click"]);
                                 },
                                 RunClick});
   runner.RegisterStep("pointer", {ValidatePointer, RunPointer});

@@ -15,17 +15,16 @@ ClipLibrary::LoadReport ClipLibrary::LoadFolder(const std::filesystem::path& fol
   // Never an exception out of here: a folder, a FIFO or a broken file named index.json is a problem.
   DataFileRead read = ReadDataFile(indexPath);
   if (!read.Ok()) {
-    report.problems.push_back(fmt::format(
-        "sound bank {}: cannot be opened ({})", where,
-        read.status == DataFileRead::Status::Missing ? std::string("it does not exist") : read.problem));
+    report.problems.push_back(
+        fmt::format("sound bank {}: cannot be opened ({})", where,
+                    read.status == DataFileRead::Status::Missing ? std::string("it does not exist") : read.problem));
     return report;
   }
   nlohmann::json index;
   JsonParseError error;
   if (!ParseJson(read.text, index, error)) {
-    report.problems.push_back(
-        fmt::format("sound bank {}: not valid JSON (line {}, column {}: {})", where, error.line, error.column,
-                    error.message));
+    report.problems.push_back(fmt::format("sound bank {}: not valid JSON (line {}, column {}: {})", where, error.line,
+                                          error.column, error.message));
     return report;
   }
   if (!index.is_array()) {

@@ -14,8 +14,7 @@ namespace rb {
 namespace {
 
 std::string Megabytes(std::size_t bytes) {
-  return bytes % (1024u * 1024u) == 0 ? fmt::format("{} MB", bytes / (1024u * 1024u))
-                                      : fmt::format("{} bytes", bytes);
+  return bytes % (1024u * 1024u) == 0 ? fmt::format("{} MB", bytes / (1024u * 1024u)) : fmt::format("{} bytes", bytes);
 }
 
 // The offset of the first array or object opened deeper than `maxDepth`, or npos. Exact for valid
@@ -77,7 +76,8 @@ void Excerpt(const nlohmann::json& value, std::string& out, std::size_t limit, i
         if (out.size() > limit) break;
         if (!first) out += ',';
         first = false;
-        if (object) out += nlohmann::json(it.key()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ':';
+        if (object)
+          out += nlohmann::json(it.key()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ':';
         Excerpt(*it, out, limit, depth + 1);
       }
     }
