@@ -1,7 +1,7 @@
 #include "content/GameReplays.h"
 
-#include <cstdio>
 #include <fmt/format.h>
+#include <cstdio>
 
 #include "content/AutoplayBot.h"
 #include "content/GameScenes.h"
@@ -48,7 +48,8 @@ void InstallReplays(Engine& engine) {
   };
 }
 
-int RunReplayHeadless(Engine& engine, const std::string& file, bool verify, std::function<void(const std::string&)> print) {
+int RunReplayHeadless(Engine& engine, const std::string& file, bool verify,
+                      std::function<void(const std::string&)> print) {
   if (!print) print = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
   auto replay = std::make_shared<Replay>();
   ReplayReadResult read = ReplayFile::Read(file, ReplayBuildId(), *replay);

@@ -25,9 +25,9 @@ struct ReplayCommand {
 };
 
 struct ReplayFrame {
-  double realDelta = 0.0;               // what the frame loop passed in
-  std::optional<Random::State> reseed;  // the generator was set from outside just before this frame
-  std::vector<InputEvent> events;       // applied at this frame's start, in order
+  double realDelta = 0.0;                                // what the frame loop passed in
+  std::optional<Random::State> reseed;                   // the generator was set from outside just before this frame
+  std::vector<InputEvent> events;                        // applied at this frame's start, in order
   std::vector<std::pair<std::string, float>> overrides;  // axes held by a script this frame
   std::vector<ReplayCommand> commands;
   bool Empty() const { return !reseed && events.empty() && overrides.empty() && commands.empty(); }
@@ -41,9 +41,9 @@ struct ReplayHash {
 struct Replay {
   std::string build;  // the game build that recorded it; another build is refused
   std::string scene;
-  std::string recordedAt;  // local wall-clock time, for the list ("2026-12-25 07:12")
-  Random::State random;    // the generator as the scene loaded
-  Time::State time;        // the clocks as the scene loaded
+  std::string recordedAt;   // local wall-clock time, for the list ("2026-12-25 07:12")
+  Random::State random;     // the generator as the scene loaded
+  Time::State time;         // the clocks as the scene loaded
   nlohmann::json prefs;     // the store's content, typed as in a scenario
   nlohmann::json input;     // Input::SaveState as the scene loaded
   nlohmann::json platform;  // "mobile", "ads" (the advertisement policy), "bot" (the bot played)

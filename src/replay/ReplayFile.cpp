@@ -118,7 +118,10 @@ class Reader {
     pos += n;
     return s;
   }
-  void Fail() { ok = false; pos = b.size(); }
+  void Fail() {
+    ok = false;
+    pos = b.size();
+  }
 
  private:
   std::string_view b;
@@ -293,16 +296,17 @@ bool DecodeFrames(std::string_view bytes, std::uint64_t expected, std::vector<Re
 }
 
 nlohmann::json TimeJson(const Time::State& t) {
-  return {{"gameTime", t.gameTime},       {"deltaTime", t.deltaTime},     {"realTime", t.realTime},
+  return {{"gameTime", t.gameTime},           {"deltaTime", t.deltaTime}, {"realTime", t.realTime},
           {"realDeltaTime", t.realDeltaTime}, {"fixedTime", t.fixedTime}, {"accumulator", t.accumulator},
-          {"timeScale", t.timeScale},     {"hold", t.hold},               {"frameCount", t.frameCount}};
+          {"timeScale", t.timeScale},         {"hold", t.hold},           {"frameCount", t.frameCount}};
 }
 
 bool TimeFromJson(const nlohmann::json& j, Time::State& t) {
   if (!j.is_object()) return false;
   for (const char* f : {"gameTime", "deltaTime", "realTime", "realDeltaTime", "fixedTime", "accumulator", "timeScale"})
     if (!j.contains(f) || !j[f].is_number()) return false;
-  if (!j.contains("hold") || !j["hold"].is_boolean() || !j.contains("frameCount") || !j["frameCount"].is_number_integer())
+  if (!j.contains("hold") || !j["hold"].is_boolean() || !j.contains("frameCount") ||
+      !j["frameCount"].is_number_integer())
     return false;
   t.gameTime = j["gameTime"].get<double>();
   t.deltaTime = j["deltaTime"].get<double>();
@@ -371,14 +375,18 @@ std::string ReplayFile::Encode(const Replay& replay) {
   file.U32(kFormatVersion);
   file.U32(static_cast<std::uint32_t>(payload.bytes.size()));
   file.U32(static_cast<std::uint32_t>(packed.size()));
-  file.U32(static_cast<std::uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(packed.data()), static_cast<uInt>(packed.size()))));
+  file.U32(static_cast<std::uint32_t>(
+      crc32(0L, reinterpret_cast<const Bytef*>(packed.data()), static_cast<uInt>(packed.size()))));
   file.bytes += packed;
   return std::move(file.bytes);
 }
 
 ReplayReadResult ReplayFile::Decode(std::string_view bytes, const std::string& build, Replay& out) {
-  auto malformed = [](std::string why) { return ReplayReadResult{ReplayReadStatus::Malformed, "not a valid replay: " + why}; };
-  if (bytes.size() < kPrefix || std::memcmp(bytes.data(), kMagic, 8) != 0) return malformed("it does not start as a replay file does");
+  auto malformed = [](std::string why) {
+    return ReplayReadResult{ReplayReadStatus::Malformed, "not a valid replay: " + why};
+  };
+  if (bytes.size() < kPrefix || std::memcmp(bytes.data(), kMagic, 8) != 0)
+    return malformed("it does not start as a replay file does");
   Reader prefix(bytes.substr(8, kPrefix - 8));
   std::uint32_t version = prefix.U32();
   std::uint32_t rawSize = prefix.U32();
@@ -387,7 +395,8 @@ ReplayReadResult ReplayFile::Decode(std::string_view bytes, const std::string& b
   if (version != kFormatVersion)
     return {ReplayReadStatus::OtherBuild, "the replay has format version " + std::to_string(version) +
                                               ", this build reads version " + std::to_string(kFormatVersion)};
-  if (packedSize != bytes.size() - kPrefix) return malformed("its length does not match its header (cut short or padded)");
+  if (packedSize != bytes.size() - kPrefix)
+    return malformed("its length does not match its header (cut short or padded)");
   if (rawSize > kMaxPayloadBytes) return malformed("its payload claims " + std::to_string(rawSize) + " bytes");
   std::string_view packed = bytes.substr(kPrefix);
   if (crc32(0L, reinterpret_cast<const Bytef*>(packed.data()), static_cast<uInt>(packed.size())) != crc)
@@ -405,16 +414,19 @@ ReplayReadResult ReplayFile::Decode(std::string_view bytes, const std::string& b
   if (!r.ok) return malformed("its header is cut short");
   nlohmann::json h = nlohmann::json::parse(headerText, nullptr, false);
   if (h.is_discarded() || !h.is_object()) return malformed("its header is not JSON");
-  auto field = [&h](const char* name) { return "its header's field '" + std::string(name) + "' is missing or of the wrong type"; };
+  auto field = [&h](const char* name) {
+    return "its header's field '" + std::string(name) + "' is missing or of the wrong type";
+  };
   for (const char* f : {"build", "scene", "recordedAt", "result"})
     if (!h.contains(f) || !h[f].is_string()) return malformed(field(f));
   if (!build.empty() && h["build"].get<std::string>() != build)
     return {ReplayReadStatus::OtherBuild, "the replay was recorded by build " + h["build"].get<std::string>() +
-                                              " and this is build " + build + "; it only plays in the build that made it"};
+                                              " and this is build " + build +
+                                              "; it only plays in the build that made it"};
   for (const char* f : {"seed", "frames", "finalHash"})
     if (!IsU64(h, f)) return malformed(field(f));
-  if (!h.contains("random") || !h["random"].is_array() || h["random"].size() != 2 || !h["random"][0].is_number_unsigned() ||
-      !h["random"][1].is_number_unsigned())
+  if (!h.contains("random") || !h["random"].is_array() || h["random"].size() != 2 ||
+      !h["random"][0].is_number_unsigned() || !h["random"][1].is_number_unsigned())
     return malformed(field("random"));
   Replay replay;
   if (!h.contains("time") || !TimeFromJson(h["time"], replay.time)) return malformed(field("time"));
@@ -430,7 +442,8 @@ ReplayReadResult ReplayFile::Decode(std::string_view bytes, const std::string& b
   replay.scene = h["scene"].get<std::string>();
   replay.recordedAt = h["recordedAt"].get<std::string>();
   replay.result = h["result"].get<std::string>();
-  replay.random = {h["seed"].get<std::uint64_t>(), h["random"][0].get<std::uint64_t>(), h["random"][1].get<std::uint64_t>()};
+  replay.random = {h["seed"].get<std::uint64_t>(), h["random"][0].get<std::uint64_t>(),
+                   h["random"][1].get<std::uint64_t>()};
   replay.prefs = h["prefs"];
   replay.input = h["input"];
   replay.platform = h["platform"];
@@ -443,7 +456,9 @@ ReplayReadResult ReplayFile::Decode(std::string_view bytes, const std::string& b
 }
 
 ReplayReadResult ReplayFile::Read(const std::filesystem::path& path, const std::string& build, Replay& out) {
-  auto bad = [&path](ReplayReadStatus s, const std::string& why) { return ReplayReadResult{s, "'" + path.string() + "': " + why}; };
+  auto bad = [&path](ReplayReadStatus s, const std::string& why) {
+    return ReplayReadResult{s, "'" + path.string() + "': " + why};
+  };
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return bad(ReplayReadStatus::Unreadable, "cannot open it: " + Errno());
   struct stat st {};
@@ -453,7 +468,8 @@ ReplayReadResult ReplayFile::Read(const std::filesystem::path& path, const std::
   }
   if (static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) {
     close(fd);
-    return bad(ReplayReadStatus::Malformed, "not a valid replay: it is " + std::to_string(st.st_size) + " bytes, more than any replay");
+    return bad(ReplayReadStatus::Malformed,
+               "not a valid replay: it is " + std::to_string(st.st_size) + " bytes, more than any replay");
   }
   std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
   std::size_t have = 0;

@@ -1,9 +1,9 @@
 #include "replay/ReplayLibrary.h"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <fmt/format.h>
 #include <system_error>
 
 #include "replay/ReplayFile.h"
@@ -67,7 +67,8 @@ std::vector<ReplayEntry> ReplayLibrary::List() const {
     e.bytes = it->file_size(ec);
     out.push_back(std::move(e));
   }
-  std::sort(out.begin(), out.end(), [](const ReplayEntry& a, const ReplayEntry& b) { return SortKey(a.name) > SortKey(b.name); });
+  std::sort(out.begin(), out.end(),
+            [](const ReplayEntry& a, const ReplayEntry& b) { return SortKey(a.name) > SortKey(b.name); });
   return out;
 }
 

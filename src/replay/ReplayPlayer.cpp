@@ -1,7 +1,7 @@
 #include "replay/ReplayPlayer.h"
 
-#include <cmath>
 #include <fmt/format.h>
+#include <cmath>
 
 #include "engine/app/Engine.h"
 #include "engine/core/Scene.h"
@@ -68,7 +68,8 @@ bool ReplayPlayer::Start(std::shared_ptr<const Replay> r, std::string& error) {
     device->SetMobile(p["mobile"].get<bool>());
   if (SimulatedAdService* ads = engine.Service<SimulatedAdService>()) {
     AdPolicy policy;
-    if (p.contains("ads") && p["ads"].is_string() && ParseAdPolicy(p["ads"].get<std::string>(), policy)) ads->SetPolicy(policy);
+    if (p.contains("ads") && p["ads"].is_string() && ParseAdPolicy(p["ads"].get<std::string>(), policy))
+      ads->SetPolicy(policy);
     AdScript script;
     int i = p.value("interstitial", -1), w = p.value("rewarded", -1);
     if (i >= 0 && i <= 1) script.interstitial = static_cast<AdScript::Interstitial>(i);
@@ -129,7 +130,8 @@ bool ReplayPlayer::Step() {
   inFrame = false;
   elapsed += f.realDelta;
   ++next;
-  if (next == replay->frames.size() && engine.CurrentScene()) finalHash = HashMatchState(engine, *engine.CurrentScene());
+  if (next == replay->frames.size() && engine.CurrentScene())
+    finalHash = HashMatchState(engine, *engine.CurrentScene());
   return true;
 }
 

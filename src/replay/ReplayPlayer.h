@@ -25,7 +25,7 @@ class PrefsStore;
 
 struct ReplayCheck {
   bool reproduced = true;
-  int firstSecond = -1;   // the first second whose hash differs; -1 when only the end differs
+  int firstSecond = -1;  // the first second whose hash differs; -1 when only the end differs
   bool endDiffers = false;
   std::string Describe() const;
 };

@@ -39,7 +39,8 @@ ReplayRecorder::ReplayRecorder(Engine& e, ReplayRecorderConfig c) : engine(e), c
   // The scene manager lives as long as the engine, as does this module.
   engine.Scenes().OnLoaded([this](Scene& s) { Start(s); });
   engine.Scenes().OnUnloading([this](Scene& s) { Finish(s); });
-  listener = engine.GetConsole().AddListener([this](std::string_view word, std::string_view line) { OnCommand(word, line); });
+  listener =
+      engine.GetConsole().AddListener([this](std::string_view word, std::string_view line) { OnCommand(word, line); });
   if (Scene* s = engine.CurrentScene()) Start(*s);
 }
 

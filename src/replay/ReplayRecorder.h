@@ -22,12 +22,12 @@ class Engine;
 class Scene;
 
 struct ReplayRecorderConfig {
-  std::string build;                            // ReplayBuildId() in the game
-  std::optional<std::filesystem::path> folder;  // the replays/ folder; none keeps recordings in memory only
-  std::function<bool(const Scene&)> isMatch;    // which scenes record; every one but "Menu" when empty
-  std::function<bool()> botPlaying;             // whether the autoplay bot holds the player's side
+  std::string build;                                // ReplayBuildId() in the game
+  std::optional<std::filesystem::path> folder;      // the replays/ folder; none keeps recordings in memory only
+  std::function<bool(const Scene&)> isMatch;        // which scenes record; every one but "Menu" when empty
+  std::function<bool()> botPlaying;                 // whether the autoplay bot holds the player's side
   std::function<std::string(const Scene&)> result;  // "win", "loss" or "" as the scene ends
-  double maxSeconds = 2 * 60 * 60;  // of real time: a forgotten game does not grow a recording for ever
+  double maxSeconds = 2 * 60 * 60;                  // of real time: a forgotten game does not grow a recording for ever
 };
 
 class ReplayRecorder : public EngineModule {
