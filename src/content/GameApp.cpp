@@ -5,14 +5,19 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "content/AutoplayBot.h"
+#include "content/ContentContext.h"
+#include "content/ContentScenario.h"
+#include "content/GameReplays.h"
 #include "content/GameScenes.h"
 #include "engine/anim/AnimCommands.h"
 #include "engine/app/AssetPaths.h"
 #include "engine/app/ConsoleOverlay.h"
-#include "engine/app/Window.h"
 #include "engine/app/Engine.h"
 #include "engine/app/ScenarioInputSteps.h"
 #include "engine/app/ScenarioRunner.h"
+#include "engine/app/ScreenshotStep.h"
+#include "engine/app/Window.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/input/Input.h"
 #include "engine/render/QualitySettings.h"
@@ -20,10 +25,6 @@
 #include "match/MatchCommands.h"
 #include "menus/MenuCommands.h"
 #include "menus/MenuIcons.h"
-#include "content/AutoplayBot.h"
-#include "content/ContentContext.h"
-#include "content/ContentScenario.h"
-#include "content/GameReplays.h"
 #include "platform/PlatformServices.h"
 #include "platform/ScenarioPlatform.h"
 #include "platform/Settings.h"
@@ -58,21 +59,10 @@ std::shared_ptr<Renderer> OpenDisplay(Engine& engine, const LaunchOptions& o, bo
 
 // The scenario's `screenshot` step: a hidden display opens on first use, so other runs stay headless.
 void RegisterLazyScreenshotStep(ScenarioRunner& runner, const LaunchOptions& o, std::shared_ptr<Renderer>& renderer) {
-  runner.RegisterStep(
-      "screenshot",
-      {[](const nlohmann::json& s) {
-         return s["screenshot"].is_string() && !s["screenshot"].get<std::string>().empty()
-                    ? std::string()
-                    : std::string("expected a file name");
-       },
-       [&o, &renderer](ScenarioRunner& r, const nlohmann::json& s) {
-         std::string error;
-         if (!renderer) renderer = OpenDisplay(r.GetEngine(), o, false, error);
-         if (!renderer) return "no display for the screenshot: " + error;
-         return renderer->SaveScreenshot(r.GetEngine(), s["screenshot"].get<std::string>())
-                    ? std::string()
-                    : std::string("could not write ") + s["screenshot"].get<std::string>();
-       }});
+  RegisterScreenshotStep(runner, [&o, &renderer](Engine& engine, std::string& error) {
+    if (!renderer) renderer = OpenDisplay(engine, o, false, error);
+    return renderer.get();
+  });
 }
 
 }  // namespace
@@ -116,7 +106,8 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
   if (bank)
     device.LoadSoundBank(*bank);
   else
-    engine.GetLog().Warning("no sound bank found beside the game (expected soundbank/index.json); playing without sound");
+    engine.GetLog().Warning(
+        "no sound bank found beside the game (expected soundbank/index.json); playing without sound");
 
   EnvLookup env = ProcessEnvironment();
   Settings settings = Settings::Load(engine.GetLog(), Settings::DefaultPath(env));

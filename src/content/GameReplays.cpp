@@ -5,7 +5,7 @@
 
 #include "content/AutoplayBot.h"
 #include "content/GameScenes.h"
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "match/GameManager.h"
 #include "platform/PrefsStore.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/PhysicsBody.h"
 

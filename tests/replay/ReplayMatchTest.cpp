@@ -10,7 +10,7 @@
 #include "content/AutoplayBot.h"
 #include "content/GameReplays.h"
 #include "content/HeadlessGame.h"
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "match/GameManager.h"
 #include "platform/PrefsStore.h"

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/app/EngineModule.h"
+#include "engine/core/EngineModule.h"
 #include "engine/input/InputEvent.h"
 #include "engine/input/Key.h"
 #include "engine/input/Touch.h"
@@ -73,6 +73,19 @@ class Input : public EngineModule {
   void SetCursorVisible(bool visible) { cursorVisible = visible; }
   CursorLockMode CursorLock() const { return cursorLock; }
   void SetCursorLock(CursorLockMode mode) { cursorLock = mode; }
+  // Moves the pointer now (no motion is counted); the window's backend moves the real one.
+  void WarpMouse(glm::vec2 position) {
+    mousePosition = position;
+    warp = position;
+    warpPending = true;
+  }
+  // The backend's side: the warp still to apply to the real pointer, once.
+  bool TakeWarp(glm::vec2& position) {
+    if (!warpPending) return false;
+    warpPending = false;
+    position = warp;
+    return true;
+  }
 
   // The screen in pixels; the window sets it, headless runs keep the 1920x1080 default or set their own.
   glm::vec2 ScreenSize() const { return screenSize; }
@@ -157,6 +170,8 @@ class Input : public EngineModule {
   float vertical = 0.0f;
   bool cursorVisible = true;
   CursorLockMode cursorLock = CursorLockMode::None;
+  glm::vec2 warp{0.0f};
+  bool warpPending = false;
   glm::vec2 screenSize{1920.0f, 1080.0f};
   std::deque<Queued> queue;
   std::map<std::string, Override, std::less<>> overrides;
