@@ -39,8 +39,8 @@ rb_web_interface(SDL2::SDL2 INTERFACE_INCLUDE_DIRECTORIES ${RB_WEB_PREFIX}/inclu
                  INTERFACE_LINK_LIBRARIES ${RB_WEB_PREFIX}/lib/libSDL2.a)
 rb_web_interface(OpenAL::OpenAL INTERFACE_LINK_LIBRARIES "-lopenal")
 # WebGL 2 is OpenGL ES 3.0: the renderer takes its GL from <GLES3/gl3.h> and writes GLSL ES 3.00.
-rb_web_interface(PkgConfig::EPOXY INTERFACE_COMPILE_DEFINITIONS RB_GLES
-                 INTERFACE_LINK_OPTIONS "-sMIN_WEBGL_VERSION=2|-sMAX_WEBGL_VERSION=2")
+add_compile_definitions(RB_GLES)
+rb_web_interface(PkgConfig::EPOXY INTERFACE_LINK_OPTIONS "-sMIN_WEBGL_VERSION=2|-sMAX_WEBGL_VERSION=2")
 rb_web_interface(GTest::gtest INTERFACE_INCLUDE_DIRECTORIES ${RB_WEB_PREFIX}/include
                  INTERFACE_LINK_LIBRARIES ${RB_WEB_PREFIX}/lib/libgtest.a)
 rb_web_interface(GTest::gtest_main INTERFACE_LINK_LIBRARIES "${RB_WEB_PREFIX}/lib/libgtest_main.a|GTest::gtest")
