@@ -45,6 +45,10 @@ rb_web_interface(GTest::gtest INTERFACE_INCLUDE_DIRECTORIES ${RB_WEB_PREFIX}/inc
                  INTERFACE_LINK_LIBRARIES ${RB_WEB_PREFIX}/lib/libgtest.a)
 rb_web_interface(GTest::gtest_main INTERFACE_LINK_LIBRARIES "${RB_WEB_PREFIX}/lib/libgtest_main.a|GTest::gtest")
 
+# zlib for the replays: CMake's own FindZLIB takes these.
+set(ZLIB_INCLUDE_DIR ${RB_WEB_PREFIX}/include CACHE PATH "zlib built for WebAssembly" FORCE)
+set(ZLIB_LIBRARY ${RB_WEB_PREFIX}/lib/libz.a CACHE FILEPATH "zlib built for WebAssembly" FORCE)
+
 add_library(rb_bullet INTERFACE)
 target_include_directories(rb_bullet SYSTEM INTERFACE ${RB_WEB_PREFIX}/include/bullet)
 target_link_libraries(rb_bullet INTERFACE ${RB_WEB_PREFIX}/lib/libBulletDynamics.a
@@ -81,6 +85,9 @@ endmacro()
 
 # The game: ragbrawl.js, ragbrawl.wasm and ragbrawl.data (the packed data folder), for web/index.html.
 function(rb_web_game target)
+  # The desktop's g++ holds the code to -Werror; here clang 14 shows its own extra warnings without
+  # letting one of them stop the browser build.
+  target_compile_options(rb_warnings INTERFACE -Wno-error)
   set_target_properties(${target} PROPERTIES SUFFIX ".js")
   target_link_options(${target} PRIVATE
     -lidbfs.js
