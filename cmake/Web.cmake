@@ -62,9 +62,9 @@ add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 
 
 # The unit tests that need no window run under node, reading the source tree directly.
 set(RB_WEB_TEST_DIRS engine/core engine/physics engine/ui engine/anim match fighters fighters/health shops platform)
-# The browser has no processes to fork or kill and no advisory file locks (the page's Web Locks keep
-# a second tab off the save instead), so those cases stay with the desktop suite.
-set(RB_WEB_SKIP_test_platform "FileLockTest.*:PrefsStoreTest.KilledWriterAlwaysLeavesAWholeFile")
+# The browser has no processes to fork or kill, no advisory file locks (the page's Web Locks keep a
+# second tab off the save instead) and no FIFOs or devices, so those cases stay with the desktop suite.
+set(RB_WEB_SKIP_test_platform "FileLockTest.*:PrefsStoreTest.KilledWriterAlwaysLeavesAWholeFile:*Fifo*")
 function(gtest_discover_tests target)
   target_link_options(${target} PRIVATE -sNODERAWFS=1 -sEXIT_RUNTIME=1)
   set(_filter)

@@ -43,7 +43,8 @@ function serve() {
 }
 
 // --- PNG pictures: enough of a decoder to look at the screenshots ----------------------------------------
-function decodePng(buffer) {
+function decodePng(bytes) {
+  const buffer = Buffer.from(bytes);
   let pos = 8;
   let width = 0, height = 0, colourType = 0;
   const idat = [];
@@ -113,6 +114,7 @@ async function launch(profile) {
 function waitFor(page, expression, timeout, what) {
   return page.waitForFunction(expression, { timeout, polling: 100 }).catch(async (e) => {
     const state = await page.evaluate(() => window.ragbrawl && { state: ragbrawl.state, frames: ragbrawl.frames,
+      renames: ragbrawl.renames, stored: ragbrawl.storedRenames, syncs: ragbrawl.syncs, syncError: ragbrawl.syncError,
       log: ragbrawl.log.slice(-8).map((l) => l.slice(0, 200)) }).catch(() => null);
     throw new Error(`${what}: ${e.message}; page: ${JSON.stringify(state)}`);
   });
@@ -136,14 +138,22 @@ async function nextFrames(page, count) {
   await page.waitForFunction(`ragbrawl.frames >= ${now + count}`, { timeout: 30000, polling: 20 });
 }
 async function typeConsole(page, command) {
-  await page.focus('#canvas');
-  await page.keyboard.press('Backquote');
-  await nextFrames(page, 2);
-  await page.keyboard.type(command, { delay: 5 });
-  await page.keyboard.press('Enter');
-  await nextFrames(page, 2);
-  await page.keyboard.press('Backquote');
-  await nextFrames(page, 2);
+  // The console echoes what it ran into the log; a line the game missed (typed while it was still
+  // opening) is typed again.
+  for (let attempt = 1; ; ++attempt) {
+    const seen = await page.evaluate(() => ragbrawl.log.length);
+    await page.focus('#canvas');
+    await page.keyboard.press('Backquote');
+    await nextFrames(page, 3);
+    await page.keyboard.type(command, { delay: 5 });
+    await page.keyboard.press('Enter');
+    await nextFrames(page, 2);
+    await page.keyboard.press('Backquote');
+    await nextFrames(page, 2);
+    const ran = await page.evaluate((n, c) => ragbrawl.log.slice(n).some((l) => l.endsWith('> ' + c)), seen, command);
+    if (ran) return;
+    if (attempt === 3) throw new Error(`the console never ran "${command}"`);
+  }
 }
 
 // The player's position, from the console's `dump` (a snapshot of the scene in the log).
@@ -205,7 +215,7 @@ const tests = {
     const renames = await page.evaluate(() => ragbrawl.renames);
     await typeConsole(page, 'pref set money int 4321');
     await waitFor(page, `ragbrawl.renames > ${renames} && ragbrawl.storedRenames >= ragbrawl.renames`, 20000,
-      'the save never reached IndexedDB');
+      'the save never reached IndexedDB (' + renames + ')');
     await page.reload({ waitUntil: 'load' });
     await waitFor(page, 'window.ragbrawl && ragbrawl.frames >= 10', 120000, 'the menu never drew after the reload');
     const save = await page.evaluate(() => ragbrawl.readSave());
