@@ -11,6 +11,7 @@
 #include "content/FighterFactory.h"
 #include "content/GameScenes.h"
 #include "content/LevelMenus.h"
+#include "controls/CameraOcclusionFade.h"
 #include "controls/RagdollThirdPersonCamera.h"
 #include "engine/app/Engine.h"
 #include "engine/audio/AudioListener.h"
@@ -96,6 +97,7 @@ void BuildLevelScene(Scene& scene) {
   orbit.height = 2.0f;
   orbit.touchField = hud.touchField;
   parts.orbit = &orbit;
+  cam.AddComponent<CameraOcclusionFade>().orbit = &orbit;
 
   SceneObject& levelObject = scene.CreateObject("LevelUpManager");
   auto& levelUp = levelObject.AddComponent<LevelUpManager>();

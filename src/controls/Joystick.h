@@ -13,7 +13,7 @@
 
 #include <glm/glm.hpp>
 
-#include "controls/Notification.h"
+#include "engine/core/Signal.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/ui/LayoutChangeHandler.h"
@@ -28,7 +28,7 @@ class Joystick : public Behaviour, public PointerHandler, public LayoutChangeHan
   RB_BEHAVIOUR(Joystick)
  public:
   // Raised with the new value on every drag and press, and with (0, 0) on release.
-  using DragEvent = Notification<Joystick, glm::vec2>;
+  using DragEvent = Signal<glm::vec2>;
 
   // --- Fields, in their fixed order ---
  private:
