@@ -22,6 +22,7 @@
 #include "engine/ui/Slider.h"
 #include "match/GameManager.h"
 #include "match/LevelUpManager.h"
+#include "platform/CameraShake.h"
 
 namespace rb {
 
@@ -98,6 +99,7 @@ void BuildLevelScene(Scene& scene) {
   orbit.touchField = hud.touchField;
   parts.orbit = &orbit;
   cam.AddComponent<CameraOcclusionFade>().orbit = &orbit;
+  orbit.shake = &cam.AddComponent<CameraShake>();
 
   SceneObject& levelObject = scene.CreateObject("LevelUpManager");
   auto& levelUp = levelObject.AddComponent<LevelUpManager>();

@@ -13,9 +13,9 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/core/Signal.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Signal.h"
 #include "engine/ui/LayoutChangeHandler.h"
 #include "engine/ui/PointerHandler.h"
 

@@ -24,6 +24,7 @@
 #include "fighters/AiHP.h"
 #include "fighters/RagdollRigidbodyController.h"
 #include "match/SavedKeys.h"
+#include "platform/CameraShake.h"
 #include "platform/DeviceInfo.h"
 #include "platform/PrefsStore.h"
 
@@ -129,6 +130,8 @@ void RagdollThirdPersonCamera::OnAfterFrame() {
   // Looking at the focus gives the same view; with no distance there is nothing to look along.
   const glm::vec3 toFocus = focus - position;
   if (glm::dot(toFocus, toFocus) > 1e-10f) t.SetRotation(LookRotation(toFocus, glm::vec3(0.0f, 1.0f, 0.0f)));
+  // The tremor moves the camera sideways and up only, never back into what it keeps clear of.
+  if (const CameraShake* s = shake.Get()) t.SetPosition(t.Position() + t.Rotation() * s->Offset() * glm::vec3(1, 1, 0));
   ShowMarker();
 }
 

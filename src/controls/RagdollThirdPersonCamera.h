@@ -21,6 +21,7 @@
 namespace rb {
 
 class SceneObject;
+class CameraShake;
 class Slider;
 class TouchField;
 
@@ -79,6 +80,7 @@ class RagdollThirdPersonCamera : public Behaviour {
   bool isMobile = false;        // first frame: from DeviceInfo (a scene value is overwritten)
   Ref<TouchField> touchField;   // scene; the look area, required on touch devices
   Ref<Slider> sensivitySlider;  // scene, optional
+  Ref<CameraShake> shake;       // scene, optional: the blows' tremor, added after the placement
 
  private:
   std::string sensivityPrefKey;  // the preference key of the sensitivity
