@@ -21,9 +21,13 @@
 #include "engine/app/ScreenshotStep.h"
 #include "engine/app/Window.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/Renderer.h"
+#include "replay/ReplayPlayer.h"
+#include "replay/ReplayViewer.h"
+#include "match/GameManager.h"
 #include "match/MatchCommands.h"
 #include "menus/MenuCommands.h"
 #include "menus/MenuIcons.h"
@@ -79,7 +83,7 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
   auto assets = FindAssets(search, error);
   if (!assets) {
     std::fprintf(stderr, "ragbrawl: %s\n", error.c_str());
-    return 1;
+    return search.flag ? 2 : 1;  // a bad --assets is a usage error, like any bad flag
   }
 
   EngineConfig config;
@@ -209,19 +213,78 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
     return 1;
   }
   engine.GetTime().SetFrameRateTarget(60);
-  engine.Scenes().LoadNow(start);
+  // Everything the frame loop uses lives in one object on the heap: in the browser the page goes on
+  // calling the loop after this function has returned (see RunFrameLoop).
+  struct WindowedLoop {
+    Engine& engine;
+    std::shared_ptr<Renderer> renderer;
+    ReplayPlayer* player = nullptr;
+    Window* window = nullptr;
+    long long frames = -1;
+    long long frame = 0;
+    std::unique_ptr<ReplayViewer> viewer;
+
+    // A replay plays through its viewer (its own pacing and controls), then the menu comes.
+    bool Watch(const std::filesystem::path& file) {
+      std::string why;
+      if (!StartWatching(engine, file, why)) {
+        engine.GetLog().Warning("replay: " + why);
+        return false;
+      }
+      viewer = std::make_unique<ReplayViewer>(engine, *player, renderer.get(), window);
+      return true;
+    }
+    void KillCam() {
+      if (!Watch({})) return;
+      Ref<GameManager> match = engine.CurrentScene() ? engine.CurrentScene()->FindFirst<GameManager>() : nullptr;
+      if (!viewer->KillCamAt([&match] { return match && match->MatchEnded(); }))
+        engine.GetLog().Warning("replay: the recording holds no final blow to show");
+    }
+    bool Frame(double dt) {
+      if ((frames >= 0 && frame >= frames) || engine.QuitRequested()) return false;
+      ++frame;
+      if (viewer) {
+        viewer->Frame(dt);
+        if (viewer->Done()) {
+          viewer.reset();
+          player->Stop();
+          engine.Scenes().LoadNow(kMenuScene);
+        }
+        return true;
+      }
+      engine.RunFrame(dt);
+      if (player && player->HasRequest()) {
+        bool slowFinish = player->RequestIsKillCam();
+        std::filesystem::path file = *player->TakeRequest();
+        if (slowFinish)
+          KillCam();
+        else
+          Watch(file);
+      }
+      return true;
+    }
+  };
+  auto loop = std::make_shared<WindowedLoop>(
+      WindowedLoop{engine, renderer, ReplayPlayer::Find(engine), engine.Service<Window>()});
+  if (!o.replay.empty()) {
+    if (!loop->Watch(o.replay)) {
+      std::fprintf(stderr, "ragbrawl: cannot play the replay: see the log above\n");
+      return 2;
+    }
+  } else {
+    engine.Scenes().LoadNow(start);
+  }
   // Real time drives a windowed game (in the browser, the page's animation frames).
-  long long frames = o.frames.value_or(-1);
-  long long frame = 0;
-  Engine* running = &engine;
-  bool finished = RunFrameLoop([running, frames, frame](double dt) mutable {
-    if ((frames >= 0 && frame >= frames) || running->QuitRequested()) return false;
-    running->RunFrame(dt);
-    ++frame;
-    return true;
-  });
-  // The page drives the loop from now on; the game lives as long as the page does.
-  if (!finished) static_cast<void>(ownedEngine.release());
+  loop->frames = o.frames.value_or(-1);
+  if (!RunFrameLoop([loop](double dt) { return loop->Frame(dt); })) {
+    // The page drives the loop from now on; the game lives as long as the page does.
+    static_cast<void>(ownedEngine.release());
+    return 0;
+  }
+  if (loop->viewer) {
+    loop->viewer.reset();
+    loop->player->Stop();
+  }
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "content/ContentContext.h"
 #include "content/FighterFactory.h"
 #include "content/MenuHud.h"
+#include "content/ReplayMenu.h"
 #include "engine/app/Engine.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioEmitter.h"
@@ -44,6 +45,7 @@
 #include "menus/PlayButton.h"
 #include "menus/ShopPreview.h"
 #include "menus/UnlockLevel.h"
+#include "platform/PrefsStore.h"
 #include "platform/Settings.h"
 #include "shops/SkinsShop.h"
 #include "shops/WeaponShop.h"
@@ -175,6 +177,14 @@ void BuildLevels(SceneObject& canvas, SceneObject& overlays, Scene& scene) {
     Button& button = KeyButton(panel.Object(), fmt::format("LevelButton{}", level), cell,
                                fmt::format("menu.level{}", level), kButton, 36.0f);
     if (Image* image = button.Object().GetComponent<Image>()) image->SetSprite("rounded:24");
+    // The tile says what a click does; a locked one is covered by its lock, which says "Unlock".
+    ButtonText(button).Object().GetComponent<LayoutRect>()->Set(RectSpec::Stretch());
+    ButtonText(button).Object().GetComponent<LayoutRect>()->SetAnchoredPosition({0.0f, 24.0f});
+    Image& playMark =
+        CreateImage(button.Object(), "PlayMark", RectSpec::At({0.5f, 0.0f}, {0.0f, 22.0f}, {150.0f, 52.0f}), kInkDark);
+    playMark.SetSprite("pill");
+    playMark.SetRaycastTarget(false);
+    Caption(playMark.Object(), "PlayText", RectSpec::Stretch(4.0f), "level.play", 28.0f, kInk);
     Ref<PlayButton> ref = &play;
     button.OnClick().AddPersistentListener([ref, bar, level] {
       PlayButton* p = ref.Get();
@@ -499,6 +509,12 @@ void BuildMenuScene(Scene& scene, const MenuSceneOptions& options) {
   SceneObject& overlays = CreateCanvas(scene, "MenuOverlays", 10);
 
   BuildTopBar(canvas, scene);
+  // A session that cannot save (the data folder could not be locked, a save from a newer game, a
+  // save that could not be moved aside) says so where the player looks first.
+  if (const PrefsStore* prefs = engine.Service<PrefsStore>(); prefs && prefs->ReadOnly()) {
+    Image& notice = Panel(canvas, "SavesOffNotice", TopLeft({40.0f, -126.0f}, {720.0f, 40.0f}), kDanger);
+    Caption(notice.Object(), "SavesOffText", RectSpec::Stretch(4.0f), "notice.savesOff", 26.0f, kInk);
+  }
   BuildLevels(canvas, overlays, scene);
   BuildWeaponShop(canvas, scene, options.weapons);
   std::vector<MenuSkin> skins = options.skins;
@@ -510,6 +526,7 @@ void BuildMenuScene(Scene& scene, const MenuSceneOptions& options) {
   BuildSkinsShop(canvas, scene, skins);
   BuildPreview(canvas, scene, skins);
   BuildSettings(canvas, overlays, scene);
+  AddReplayMenu(canvas, overlays, scene);
   AdOverlay::Create(scene);
 }
 

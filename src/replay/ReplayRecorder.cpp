@@ -10,6 +10,7 @@
 #include "platform/DeviceInfo.h"
 #include "platform/PrefsStore.h"
 #include "platform/SimulatedAdService.h"
+#include "replay/ReplayFile.h"
 #include "replay/StateHash.h"
 
 namespace rb {
@@ -51,8 +52,24 @@ bool ReplayRecorder::MarksOnly(std::string_view word) {
          word == "dump";
 }
 
+void ReplayRecorder::KeepCurrent() {
+  if (current) {
+    keepCurrent = true;
+    return;
+  }
+  if (!library || lastFile.empty()) return;
+  std::string error;
+  std::filesystem::path kept = library->Keep(lastFile, error);
+  if (kept.empty())
+    engine.GetLog().Warning("replay: " + error);
+  else
+    lastFile = kept;
+}
+
 void ReplayRecorder::Start(Scene& s) {
   current.reset();
+  randomAtFirstLine.reset();
+  keepCurrent = false;
   pendingCommands.clear();
   if (paused) return;
   bool match = config.isMatch ? config.isMatch(s) : s.Name() != "Menu";
@@ -91,6 +108,10 @@ void ReplayRecorder::OnCommand(std::string_view word, std::string_view line) {
   c.line = std::string(line);
   c.beforeFrame = engine.GetTime().FrameCount() == endedFrame;
   c.replayed = !MarksOnly(word);
+  c.randomBefore = engine.GetRandom().GetState();
+  // A line run inside the frame before its record was made draws from the generator as it runs; what
+  // it draws is not a reseed from outside.
+  if (!c.beforeFrame && !inFrame && !randomAtFirstLine) randomAtFirstLine = c.randomBefore;
   if (inFrame && !current->frames.empty())
     current->frames.back().commands.push_back(std::move(c));
   else
@@ -101,7 +122,8 @@ void ReplayRecorder::BeginFrame(Engine& e) {
   if (!current) return;
   ReplayFrame f;
   f.realDelta = e.GetTime().RealDeltaTime();
-  Random::State now = e.GetRandom().GetState();
+  Random::State now = randomAtFirstLine.value_or(e.GetRandom().GetState());
+  randomAtFirstLine.reset();
   if (!(now == lastRandom)) f.reseed = now;
   if (const Input* input = e.Service<Input>()) {
     f.events = input->AppliedEvents();
@@ -127,7 +149,7 @@ void ReplayRecorder::EndFrame(Engine& e) {
   inFrame = false;
   endedFrame = e.GetTime().FrameCount();
   lastRandom = e.GetRandom().GetState();
-  if (current && recordedSeconds > config.maxSeconds) {
+  if (current && (recordedSeconds > config.maxSeconds || current->frames.size() >= ReplayFile::kMaxFrames)) {
     e.GetLog().Warningf("replay: the recording of \"{}\" stopped after {:.0f} minutes", current->scene,
                         recordedSeconds / 60.0);
     current.reset();
@@ -150,8 +172,17 @@ void ReplayRecorder::Finish(Scene& s) {
   if (library) {
     std::string error;
     lastFile = library->Save(*last, error);
-    if (lastFile.empty()) engine.GetLog().Warning("replay: not saved: " + error);
+    if (lastFile.empty()) {
+      engine.GetLog().Warning("replay: not saved: " + error);
+    } else {
+      engine.GetLog().Info("replay: saved " + lastFile.string());
+      if (keepCurrent) {
+        std::filesystem::path kept = library->Keep(lastFile, error);
+        if (!kept.empty()) lastFile = kept;
+      }
+    }
   }
+  keepCurrent = false;
 }
 
 std::shared_ptr<const Replay> ReplayRecorder::FinishNow() {

@@ -1,6 +1,8 @@
 // The replay file: what goes in comes out bit for bit, and every kind of damage is refused by name.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -32,8 +34,8 @@ Replay Sample() {
     if (i == 8) f.events.push_back(InputEvent::StickTo(1, {-0.5f, 1.0f}));
     if (i == 9) f.events.push_back(InputEvent::WheelBy(-2.0f)), f.events.push_back(InputEvent::LostFocus());
     if (i == 10) f.overrides.emplace_back("Horizontal", -1.0f);
-    if (i == 11) f.commands.push_back({"timescale 0.5", true, true});
-    if (i == 12) f.commands.push_back({"autoplay on", false, false});
+    if (i == 11) f.commands.push_back({"timescale 0.5", true, true, Random::State{5, 6, 7}});
+    if (i == 12) f.commands.push_back({"autoplay on", false, false, std::nullopt});
     if (i == 13) f.reseed = Random::State{9, 1, 2};
     r.frames.push_back(f);
   }
@@ -62,6 +64,8 @@ TEST(ReplayFileTest, WhatIsWrittenReadsBackBitForBit) {
   EXPECT_EQ(out.frames[10].overrides[0], (std::pair<std::string, float>{"Horizontal", -1.0f}));
   EXPECT_TRUE(out.frames[11].commands[0].beforeFrame);
   EXPECT_FALSE(out.frames[12].commands[0].replayed);
+  EXPECT_EQ(out.frames[11].commands[0].randomBefore, (Random::State{5, 6, 7}));
+  EXPECT_FALSE(out.frames[12].commands[0].randomBefore.has_value());
   ASSERT_TRUE(out.frames[13].reseed.has_value());
   EXPECT_EQ(out.frames[13].reseed->s1, 2u);
   EXPECT_EQ(out.hashes[1].hash, 0xFFFFFFFFFFFFFFFFull);
@@ -73,6 +77,33 @@ TEST(ReplayFileTest, QuietFramesCostAlmostNothing) {
   Replay r = Sample();
   r.frames.assign(3 * 60 * 60, r.frames[0]);  // three minutes with nothing pressed
   EXPECT_LT(ReplayFile::Encode(r).size(), 1000u);
+}
+
+// A player who never stops moving the mouse, on a window whose frame times all differ: three minutes
+// still fit in a few hundred kB.
+TEST(ReplayFileTest, ABusyThreeMinutesStaysSmall) {
+  Replay r = Sample();
+  r.frames.clear();
+  Random random(3);
+  glm::vec2 mouse(640.0f, 360.0f);
+  for (int i = 0; i < 3 * 60 * 60; ++i) {
+    ReplayFrame f;
+    f.realDelta = 1.0 / 60.0 + (random.Value() - 0.5) * 0.004;
+    for (int m = 0; m < 2; ++m) {
+      glm::vec2 step(static_cast<float>(random.Range(-6, 7)), static_cast<float>(random.Range(-4, 5)));
+      mouse += step;
+      f.events.push_back(InputEvent::MouseTo(mouse, step));
+    }
+    if (i % 45 == 0) f.events.push_back(InputEvent::ButtonPress(0));
+    if (i % 45 == 5) f.events.push_back(InputEvent::ButtonRelease(0));
+    if (i % 120 == 0) f.events.push_back(InputEvent::KeyPress(Key::W));
+    if (i % 120 == 90) f.events.push_back(InputEvent::KeyRelease(Key::W));
+    r.frames.push_back(std::move(f));
+  }
+  std::size_t bytes = ReplayFile::Encode(r).size();
+  RecordProperty("bytes", static_cast<int>(bytes));
+  std::printf("a busy three-minute replay: %zu bytes\n", bytes);
+  EXPECT_LT(bytes, 400u * 1024u);
 }
 
 TEST(ReplayFileTest, DamageAndOtherBuildsAreRefusedByName) {
@@ -103,6 +134,47 @@ TEST(ReplayFileTest, DamageAndOtherBuildsAreRefusedByName) {
     EXPECT_EQ(r.status, c.status) << c.name << ": " << r.error;
     EXPECT_NE(r.error.find(c.says), std::string::npos) << c.name << ": " << r.error;
   }
+}
+
+// A file that is well formed on the outside (checksum and all) but whose header claims a trillion frames,
+// one short run away: refused before anything is allocated for them.
+TEST(ReplayFileTest, AHeaderThatClaimsATrillionFramesIsRefused) {
+  Replay r = Sample();
+  r.frames.resize(1);
+  std::string good = ReplayFile::Encode(r);
+  Replay back;
+  ASSERT_TRUE(ReplayFile::Decode(good, "", back).ok());
+  nlohmann::json header = nlohmann::json::parse(R"({"build":"b","scene":"Game","recordedAt":"","result":"","seed":1,
+      "random":[1,2],"frames":1000000000000,"finalHash":0,"hashes":[],"prefs":{},"input":{},"platform":{},
+      "time":{"gameTime":0,"deltaTime":0,"realTime":0,"realDeltaTime":0,"fixedTime":0,"accumulator":0,
+              "timeScale":1,"hold":false,"frameCount":0}})");
+  std::string text = header.dump();
+  std::string raw;
+  for (int i = 0; i < 4; ++i) raw.push_back(static_cast<char>((text.size() >> (8 * i)) & 0xFF));
+  raw += text;
+  raw.push_back(1);  // a frame with its time
+  double dt = 1.0 / 60.0;
+  raw.append(reinterpret_cast<const char*>(&dt), 8);
+  raw.push_back(static_cast<char>(0x80));  // then a run of 10^12 - 1 frames
+  for (std::uint64_t n = 999999999999ull; n >= 0x80; n >>= 7) raw.push_back(static_cast<char>((n & 0x7F) | 0x80));
+  raw.push_back(static_cast<char>(999999999999ull >> 35));
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(packedSize, '\0');
+  compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+            static_cast<uLong>(raw.size()), 6);
+  packed.resize(packedSize);
+  std::string file = good.substr(0, 12);
+  auto u32 = [&file](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) file.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  u32(static_cast<std::uint32_t>(raw.size()));
+  u32(static_cast<std::uint32_t>(packed.size()));
+  u32(static_cast<std::uint32_t>(
+      crc32(0L, reinterpret_cast<const Bytef*>(packed.data()), static_cast<uInt>(packed.size()))));
+  file += packed;
+  ReplayReadResult result = ReplayFile::Decode(file, "", back);
+  EXPECT_EQ(result.status, ReplayReadStatus::Malformed);
+  EXPECT_NE(result.error.find("more than any match"), std::string::npos) << result.error;
 }
 
 class ReplayFolderTest : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include "replay/ReplayFile.h"
 #include "replay/ReplayPlayer.h"
 #include "replay/ReplayRecorder.h"
+#include "replay/ReplayViewer.h"
 
 namespace rb {
 namespace {
@@ -109,6 +110,28 @@ TEST(ReplayMatchTest, AChangedInputIsCaughtAtItsSecond) {
   EXPECT_TRUE(PlayThrough(*game, replay).reproduced);
 }
 
+// A console line between frames (a script's, a tester's) draws from the generator as it runs: a hit's
+// sound, a death's fall. The replay runs it again from the same generator, so what follows still matches.
+TEST(ReplayMatchTest, ConsoleLinesBetweenFramesReplayWithWhatTheyDrew) {
+  auto game = MakeGame();
+  ReplayRecorder& recorder = *ReplayRecorder::Find(*game);
+  game->GetRandom().Seed(8);
+  game->Scenes().LoadNow("Game 3");
+  game->RunSeconds(4.5);
+  ASSERT_TRUE(game->GetConsole().Execute("damage Player 30").ok);
+  game->RunSeconds(1.0);
+  ASSERT_TRUE(game->GetConsole().Execute("damage Ai 1000").ok);
+  game->RunSeconds(2.0);
+  game->Scenes().LoadNow("Menu");
+  std::shared_ptr<const Replay> replay = recorder.Last();
+  ASSERT_NE(replay, nullptr);
+  std::size_t lines = 0;
+  for (const ReplayFrame& f : replay->frames) lines += f.commands.size();
+  EXPECT_EQ(lines, 2u);
+  ReplayCheck check = PlayThrough(*game, replay);
+  EXPECT_TRUE(check.reproduced) << check.Describe();
+}
+
 std::string FileBytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
@@ -155,6 +178,81 @@ TEST(ReplayMatchTest, WatchingAWonMatchPaysNothingIntoTheSaves) {
   EXPECT_EQ(ReplayRecorder::Find(*game)->Library()->List().size(), replaysBefore);
   game.reset();
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace rb
+
+namespace rb {
+namespace {
+
+// The viewer's controls change only how the replay is shown: slowed, paused, stepped, sent back ten
+// seconds (a fast replay from the start) and watched through the free camera, it still ends exactly
+// as the match did.
+TEST(ReplayViewerTest, SlowMotionPausesJumpsAndTheFreeCameraLeaveTheMatchAsItWas) {
+  auto game = MakeGame();
+  std::shared_ptr<const Replay> replay = RecordBotMatch(*game, "Game 4", "axe", 21);
+  ASSERT_NE(replay, nullptr);
+  ReplayPlayer& player = *ReplayPlayer::Find(*game);
+  std::string error;
+  ASSERT_TRUE(player.Start(replay, error)) << error;
+  ReplayViewer viewer(*game, player, nullptr, nullptr);
+
+  viewer.SetSpeedIndex(0);  // a quarter of the speed: one recorded frame every fourth pass
+  for (int i = 0; i < 40; ++i) viewer.Frame(kFrame);
+  EXPECT_EQ(player.FrameIndex(), 10u);
+  viewer.SetPaused(true);
+  for (int i = 0; i < 10; ++i) viewer.Frame(kFrame);
+  EXPECT_EQ(player.FrameIndex(), 10u);
+  viewer.StepOneFrame();
+  EXPECT_EQ(player.FrameIndex(), 11u);
+
+  viewer.SetPaused(false);
+  viewer.SetSpeedIndex(3);
+  viewer.SetCameraMode(ReplayViewer::CameraMode::Orbit);
+  viewer.NextTarget();
+  viewer.SetFieldOfView(35.0f);
+  while (player.Elapsed() < 14.0 && !player.Finished()) viewer.Frame(kFrame);
+  ASSERT_NE(game->CurrentScene()->Find("ReplayCamera"), nullptr);
+  const double before = player.Elapsed();
+  viewer.JumpBack();
+  EXPECT_NEAR(player.Elapsed(), before - ReplayViewer::kJumpBack, 0.05);
+  viewer.SetCameraMode(ReplayViewer::CameraMode::Fly);
+  while (!player.Finished()) viewer.Frame(kFrame);
+  EXPECT_TRUE(player.Check().reproduced) << player.Check().Describe();
+  for (int i = 0; i < 200 && !viewer.Done(); ++i) viewer.Frame(kFrame);
+  EXPECT_TRUE(viewer.Done());  // the end holds a moment, then the viewer is done
+  player.Stop();
+}
+
+}  // namespace
+}  // namespace rb
+
+namespace rb {
+namespace {
+
+// The kill-cam finds the final blow, goes back two and a half seconds and plays to a second and a half
+// past it at a quarter of the speed, then is done.
+TEST(ReplayViewerTest, TheKillCamShowsTheFinalBlowSlowly) {
+  auto game = MakeGame();
+  std::shared_ptr<const Replay> replay = RecordBotMatch(*game, "Game", "sword", 3);
+  ASSERT_NE(replay, nullptr);
+  ReplayPlayer& player = *ReplayPlayer::Find(*game);
+  std::string error;
+  ASSERT_TRUE(player.Start(replay, error)) << error;
+  ReplayViewer viewer(*game, player, nullptr, nullptr);
+  Ref<GameManager> match = game->CurrentScene()->FindFirst<GameManager>();
+  ASSERT_TRUE(viewer.KillCamAt([&match] { return match && match->MatchEnded(); }));
+  const double start = player.Elapsed();
+  EXPECT_EQ(viewer.Speed(), 0.25);
+  EXPECT_EQ(viewer.Mode(), ReplayViewer::CameraMode::Orbit);
+  int passes = 0;
+  for (; passes < 2000 && !viewer.Done(); ++passes) viewer.Frame(kFrame);
+  EXPECT_TRUE(viewer.Done());
+  EXPECT_NEAR(player.Elapsed() - start, 4.0, 0.05);  // 2.5 s before the blow to 1.5 s after
+  EXPECT_GT(passes, 4 * 60 * 4 - 10);                // at a quarter of the speed
+  EXPECT_FALSE(player.Finished() && player.Elapsed() - start < 3.9);
+  player.Stop();
 }
 
 }  // namespace
