@@ -265,7 +265,7 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
     }
   };
   auto loop = std::make_shared<WindowedLoop>(
-      WindowedLoop{engine, renderer, ReplayPlayer::Find(engine), engine.Service<Window>()});
+      WindowedLoop{engine, renderer, ReplayPlayer::Find(engine), engine.Service<Window>(), -1, 0, nullptr});
   if (!o.replay.empty()) {
     if (!loop->Watch(o.replay)) {
       std::fprintf(stderr, "ragbrawl: cannot play the replay: see the log above\n");

@@ -271,7 +271,7 @@ const tests = {
 // bot playing, frames per second over ten seconds of the fight.
 const measurements = {
   async fps(browser) {
-    const page = await openGame(browser, '');
+    const page = await openGame(browser, '?quality=1');
     await waitFor(page, 'window.ragbrawl && ragbrawl.frames >= 10', 120000, 'the menu never drew');
     await typeConsole(page, 'pref set levelup int 8');
     await typeConsole(page, 'scene Game');
@@ -282,7 +282,7 @@ const measurements = {
     const [f1, t1] = await page.evaluate(() => [ragbrawl.frames, performance.now()]);
     fs.writeFileSync(path.join(outDir, 'fps.png'), await page.screenshot({ type: 'png' }));
     await page.close();
-    return `${((1000 * (f1 - f0)) / (t1 - t0)).toFixed(1)} fps at 1280x720`;
+    return `${((1000 * (f1 - f0)) / (t1 - t0)).toFixed(1)} fps at 1280x720, Medium`;
   },
 };
 for (const name of only) if (measurements[name]) tests[name] = measurements[name];
