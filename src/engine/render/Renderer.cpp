@@ -32,7 +32,8 @@ std::optional<std::string> GetEnv(const char* name) {
 Renderer::Renderer(std::shared_ptr<Window> w, std::shared_ptr<QualitySettings> q) : window(std::move(w)), quality(std::move(q)) {}
 
 std::shared_ptr<Renderer> Renderer::Create(Engine& engine, std::shared_ptr<Window> window,
-                                           std::shared_ptr<QualitySettings> quality, std::string& error) {
+                                           std::shared_ptr<QualitySettings> quality, std::string& error,
+                                           const std::string& font) {
   if (!window || !quality) {
     error = "the renderer needs a window and the quality settings";
     return nullptr;
@@ -40,7 +41,7 @@ std::shared_ptr<Renderer> Renderer::Create(Engine& engine, std::shared_ptr<Windo
   std::shared_ptr<Renderer> r(new Renderer(window, quality));
   if (!r->scene.Init(error)) return nullptr;
   std::string fontError;
-  if (!r->painter.Init(fontError)) {
+  if (!r->painter.Init(fontError, font)) {
     error = "the UI cannot draw text: " + fontError;
     return nullptr;
   }
