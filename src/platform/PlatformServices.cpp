@@ -65,13 +65,13 @@ PlatformStartup InstallPlatformServices(Engine& engine, const PlatformOptions& o
     stateDir.clear();  // nothing on disk at all
   } else {
     std::optional<std::filesystem::path> dataDir = ResolveDataDir(log, options.dataDir, options.env);
-    if (!dataDir) return {false, 1, "no usable folder for the saved progress (see the error above)"};
+    if (!dataDir) return {false, 1, "no usable folder for the saved progress (see the error above)", {}};
     auto lock = std::make_shared<FileLock>(FileLock::ForDataDir(*dataDir));
     switch (lock->TryAcquire()) {
       case FileLock::Result::Acquired:
         break;
       case FileLock::Result::Busy:
-        return {false, 1, lock->Problem()};
+        return {false, 1, lock->Problem(), {}};
       case FileLock::Result::Failed:
         // Without the lock a second game could interleave its writes; still better than refusing to play.
         log.Warningf("{}; playing on without the lock", lock->Problem());
@@ -109,7 +109,9 @@ PlatformStartup InstallPlatformServices(Engine& engine, const PlatformOptions& o
   services.Provide<AnalyticsService>(std::make_shared<AnalyticsService>(log, settings.analytics, stateDir));
 
   RegisterPrefsCommands(engine);
-  return {};
+  PlatformStartup started;
+  started.stateDir = stateDir;
+  return started;
 }
 
 }  // namespace rb
