@@ -29,7 +29,7 @@ file(WRITE "${CMAKE_BINARY_DIR}/ragbrawl.source-tree" "${CMAKE_SOURCE_DIR}\n")
 
 # Installs the program and its data; called once every target exists.
 function(rb_install_game)
-  set_source_files_properties(${CMAKE_SOURCE_DIR}/src/engine/app/AssetPaths.cpp TARGET_DIRECTORY rb_engine
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/src/engine/app/AssetPaths.cpp TARGET_DIRECTORY rb_app
                               PROPERTIES COMPILE_DEFINITIONS "RB_DATA_FROM_BIN=\"${RB_DATA_FROM_BIN}\"")
 
   install(TARGETS ragbrawl RUNTIME DESTINATION ${RB_INSTALL_GAMEBINDIR})
