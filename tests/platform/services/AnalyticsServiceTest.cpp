@@ -116,7 +116,7 @@ TEST_F(AnalyticsFixture, TheQueueNeverFollowsALinkOrGrowsSomethingElse) {
   std::filesystem::create_directories(dir / "state");
   WriteFile(dir / "victim", "someone else's file\n");
   std::filesystem::create_symlink(dir / "victim", dir / "state" / AnalyticsService::kQueueFile);
-  AnalyticsService analytics = Make();
+  AnalyticsService analytics = Make(kConfigured);
   analytics.DesignEvent("a");
   EXPECT_EQ(ReadFile(dir / "victim"), "someone else's file\n");
   EXPECT_EQ(analytics.QueuedCount(), 0);
