@@ -63,8 +63,10 @@ bool MakePrivateDirectories(const std::filesystem::path& dir, std::error_code& e
   std::filesystem::path parent = dir.parent_path();
   if (!parent.empty() && parent != dir && !MakePrivateDirectories(parent, error)) return false;
   if (mkdir(dir.c_str(), 0700) != 0) {
-    if (errno == EEXIST && std::filesystem::is_directory(dir, error)) return true;  // made meanwhile
-    error = std::error_code(errno, std::generic_category());
+    const int reason = errno;
+    if (reason == EEXIST && std::filesystem::is_directory(dir, error)) return true;  // made meanwhile
+    // A file in the way reads better as "Not a directory" than as "File exists".
+    error = std::error_code(reason == EEXIST ? ENOTDIR : reason, std::generic_category());
     return false;
   }
   // The umask may have taken bits away (even the owner's); the XDG rules ask for exactly 0700.

@@ -64,6 +64,13 @@ PlatformStartup InstallPlatformServices(Engine& engine, const PlatformOptions& o
     store = std::make_shared<PrefsStore>(log);
     stateDir.clear();  // nothing on disk at all
   } else {
+    // A --data-dir that cannot be made is a usage error, told in one line like any bad flag.
+    if (options.dataDir) {
+      std::error_code error;
+      if (options.dataDir->empty()) return {false, 2, "--data-dir needs a folder name", {}};
+      if (!MakePrivateDirectories(std::filesystem::absolute(*options.dataDir, error), error))
+        return {false, 2, "--data-dir " + options.dataDir->string() + ": cannot be made (" + error.message() + ")", {}};
+    }
     std::optional<std::filesystem::path> dataDir = ResolveDataDir(log, options.dataDir, options.env);
     if (!dataDir) return {false, 1, "no usable folder for the saved progress (see the error above)", {}};
     auto lock = std::make_shared<FileLock>(FileLock::ForDataDir(*dataDir));
@@ -89,6 +96,7 @@ PlatformStartup InstallPlatformServices(Engine& engine, const PlatformOptions& o
   services.Provide<PrefsStore>(store);
 
   auto ads = std::make_shared<SimulatedAdService>(engine, ChooseAdPolicy(log, options, settings));
+  ads->SetInterstitialCooldown(settings.interstitialCooldown);
   engine.AddModule<SimulatedAdService>(ads);
   services.Provide<AdService>(ads);
 
