@@ -38,6 +38,7 @@ rb_web_interface(PkgConfig::STB INTERFACE_INCLUDE_DIRECTORIES ${_rb_links}/stb)
 rb_web_interface(SDL2::SDL2 INTERFACE_INCLUDE_DIRECTORIES ${RB_WEB_PREFIX}/include/SDL2
                  INTERFACE_LINK_LIBRARIES ${RB_WEB_PREFIX}/lib/libSDL2.a)
 rb_web_interface(OpenAL::OpenAL INTERFACE_LINK_LIBRARIES "-lopenal")
+add_library(PkgConfig::FONTCONFIG INTERFACE IMPORTED GLOBAL)  # none in the browser
 # WebGL 2 is OpenGL ES 3.0: the renderer takes its GL from <GLES3/gl3.h> and writes GLSL ES 3.00.
 add_compile_definitions(RB_GLES)
 rb_web_interface(PkgConfig::EPOXY INTERFACE_LINK_OPTIONS "-sMIN_WEBGL_VERSION=2|-sMAX_WEBGL_VERSION=2")

@@ -10,6 +10,7 @@
 #include "content/GameApp.h"
 #include "content/LaunchOptions.h"
 #include "engine/app/FrameLoop.h"
+#include "platform/DataPaths.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -20,14 +21,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.help) {
-    std::fputs(rb::CommandLineHelp().c_str(), stdout);
+    std::fputs(rb::CommandLineHelp(rb::DefaultStateDir(rb::ProcessEnvironment()).string()).c_str(), stdout);
     return 0;
   }
   if (options.version) {
     std::printf("ragbrawl %s\n", RB_VERSION);
     return 0;
   }
-  int code = rb::RunGame(options, RB_SOURCE_DIR);
+  int code = rb::RunGame(options);
 #ifdef __EMSCRIPTEN__
   // A run that ends (a scenario, a quit) tells the page how; the page then reads the trace from its files.
   // A game whose frame loop the page drives goes on after this returns.
