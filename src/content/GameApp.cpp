@@ -5,14 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "content/AutoplayBot.h"
+#include "content/ContentContext.h"
+#include "content/ContentScenario.h"
 #include "content/GameScenes.h"
+#include "content/GameSettings.h"
 #include "engine/anim/AnimCommands.h"
 #include "engine/app/AssetPaths.h"
 #include "engine/app/ConsoleOverlay.h"
-#include "engine/app/Window.h"
 #include "engine/app/Engine.h"
 #include "engine/app/ScenarioInputSteps.h"
 #include "engine/app/ScenarioRunner.h"
+#include "engine/app/Window.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/input/Input.h"
 #include "engine/render/QualitySettings.h"
@@ -20,23 +24,23 @@
 #include "match/MatchCommands.h"
 #include "menus/MenuCommands.h"
 #include "menus/MenuIcons.h"
-#include "content/AutoplayBot.h"
-#include "content/ContentContext.h"
-#include "content/ContentScenario.h"
 #include "platform/PlatformServices.h"
 #include "platform/ScenarioPlatform.h"
 #include "platform/Settings.h"
+#include "platform/SettingsStore.h"
 
 namespace rb {
 
 namespace {
 
 // A window with its renderer; hidden ones (screenshots, scenario pictures) draw only when captured.
-std::shared_ptr<Renderer> OpenDisplay(Engine& engine, const LaunchOptions& o, bool visible, std::string& error) {
+std::shared_ptr<Renderer> OpenDisplay(Engine& engine, const LaunchOptions&, bool visible, std::string& error) {
+  const Settings& settings = engine.GetServices().Shared<SettingsStore>()->Current();
   WindowConfig wc;
-  wc.width = o.width;
-  wc.height = o.height;
-  wc.fullscreen = o.fullscreen.value_or(false);
+  wc.width = settings.windowWidth;
+  wc.height = settings.windowHeight;
+  wc.fullscreen = settings.fullscreen;
+  wc.vsync = settings.vsync;
   wc.hidden = !visible;
   auto window = Window::Open(wc, engine.GetLog(), error);
   if (!window) return nullptr;
@@ -57,21 +61,20 @@ std::shared_ptr<Renderer> OpenDisplay(Engine& engine, const LaunchOptions& o, bo
 
 // The scenario's `screenshot` step: a hidden display opens on first use, so other runs stay headless.
 void RegisterLazyScreenshotStep(ScenarioRunner& runner, const LaunchOptions& o, std::shared_ptr<Renderer>& renderer) {
-  runner.RegisterStep(
-      "screenshot",
-      {[](const nlohmann::json& s) {
-         return s["screenshot"].is_string() && !s["screenshot"].get<std::string>().empty()
-                    ? std::string()
-                    : std::string("expected a file name");
-       },
-       [&o, &renderer](ScenarioRunner& r, const nlohmann::json& s) {
-         std::string error;
-         if (!renderer) renderer = OpenDisplay(r.GetEngine(), o, false, error);
-         if (!renderer) return "no display for the screenshot: " + error;
-         return renderer->SaveScreenshot(r.GetEngine(), s["screenshot"].get<std::string>())
-                    ? std::string()
-                    : std::string("could not write ") + s["screenshot"].get<std::string>();
-       }});
+  runner.RegisterStep("screenshot",
+                      {[](const nlohmann::json& s) {
+                         return s["screenshot"].is_string() && !s["screenshot"].get<std::string>().empty()
+                                    ? std::string()
+                                    : std::string("expected a file name");
+                       },
+                       [&o, &renderer](ScenarioRunner& r, const nlohmann::json& s) {
+                         std::string error;
+                         if (!renderer) renderer = OpenDisplay(r.GetEngine(), o, false, error);
+                         if (!renderer) return "no display for the screenshot: " + error;
+                         return renderer->SaveScreenshot(r.GetEngine(), s["screenshot"].get<std::string>())
+                                    ? std::string()
+                                    : std::string("could not write ") + s["screenshot"].get<std::string>();
+                       }});
 }
 
 }  // namespace
@@ -109,11 +112,14 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
   if (bank)
     device.LoadSoundBank(*bank);
   else
-    engine.GetLog().Warning("no sound bank found beside the game (expected soundbank/index.json); playing without sound");
+    engine.GetLog().Warning(
+        "no sound bank found beside the game (expected soundbank/index.json); playing without sound");
 
   EnvLookup env = ProcessEnvironment();
-  Settings settings = Settings::Load(engine.GetLog(), Settings::DefaultPath(env));
+  std::filesystem::path settingsFile = Settings::DefaultPath(env);
+  Settings settings = Settings::Load(engine.GetLog(), settingsFile);
   PlatformOptions platform;
+  platform.settingsFile = settingsFile;
   platform.touch = o.touch;
   platform.language = o.language;
   platform.ads = o.ads;
@@ -125,9 +131,18 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
     std::fprintf(stderr, "ragbrawl: %s\n", startup.error.c_str());
     return startup.exitCode;
   }
-  auto quality = std::make_shared<QualitySettings>(o.quality.value_or(settings.quality), &engine.GetLog());
+  // Flags win for this run and are never written back.
+  auto settingsStore = engine.GetServices().Shared<SettingsStore>();
+  if (o.fullscreen)
+    settingsStore->OverrideForRun("fullscreen", *o.fullscreen, *o.fullscreen ? "--fullscreen" : "--windowed");
+  if (o.sizeGiven)
+    settingsStore->OverrideForRun("windowSize", std::to_string(o.width) + "x" + std::to_string(o.height), "--size");
+  if (o.quality) settingsStore->OverrideForRun("quality", *o.quality, "--quality");
+  auto quality = std::make_shared<QualitySettings>(settingsStore->Current().quality, &engine.GetLog());
   engine.GetServices().Provide(quality);
   RegisterQualityCommand(engine.GetConsole(), quality);
+  InstallSettingsApplier(engine);
+  RegisterSettingsCommands(engine);
   RegisterAnimCommands(engine);
   RegisterMatchCommands(engine);
   RegisterMenuCommands(engine);
@@ -203,7 +218,7 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
                  error.c_str());
     return 1;
   }
-  engine.GetTime().SetFrameRateTarget(60);
+  engine.GetTime().SetFrameRateTarget(settingsStore->Current().fpsCap);
   engine.Scenes().LoadNow(start);
   // Real time drives a windowed game; a long stall (a dragged window) counts as a quarter second at most.
   auto last = std::chrono::steady_clock::now();

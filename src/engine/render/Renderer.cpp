@@ -3,10 +3,10 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
-#include <fmt/format.h>
 
 #include "engine/app/Engine.h"
 #include "engine/app/ScenarioRunner.h"
@@ -29,7 +29,8 @@ std::optional<std::string> GetEnv(const char* name) {
 }
 }  // namespace
 
-Renderer::Renderer(std::shared_ptr<Window> w, std::shared_ptr<QualitySettings> q) : window(std::move(w)), quality(std::move(q)) {}
+Renderer::Renderer(std::shared_ptr<Window> w, std::shared_ptr<QualitySettings> q)
+    : window(std::move(w)), quality(std::move(q)) {}
 
 std::shared_ptr<Renderer> Renderer::Create(Engine& engine, std::shared_ptr<Window> window,
                                            std::shared_ptr<QualitySettings> quality, std::string& error) {
@@ -51,14 +52,14 @@ std::shared_ptr<Renderer> Renderer::Create(Engine& engine, std::shared_ptr<Windo
     if (e.key.keysym.sym == SDLK_F12) self->RequestScreenshot();
   });
   std::weak_ptr<Renderer> weak = r;
-  engine.GetConsole().Register("screenshot", {{"FILE", ArgKind::Rest, true}},
-                               "saves the current frame as a PNG (in the pictures folder when no FILE is given)",
-                               [weak](const ConsoleArgs& a) {
-                                 auto self = weak.lock();
-                                 if (!self) return ConsoleResult{false, "there is no renderer"};
-                                 self->RequestScreenshot(a.Has(0) ? std::filesystem::path(a.Str(0)) : std::filesystem::path());
-                                 return ConsoleResult{true, "the screenshot is taken at the end of this frame"};
-                               });
+  engine.GetConsole().Register(
+      "screenshot", {{"FILE", ArgKind::Rest, true}},
+      "saves the current frame as a PNG (in the pictures folder when no FILE is given)", [weak](const ConsoleArgs& a) {
+        auto self = weak.lock();
+        if (!self) return ConsoleResult{false, "there is no renderer"};
+        self->RequestScreenshot(a.Has(0) ? std::filesystem::path(a.Str(0)) : std::filesystem::path());
+        return ConsoleResult{true, "the screenshot is taken at the end of this frame"};
+      });
   engine.GetLog().Infof("renderer ready: quality \"{}\", up to {}x multisampling", quality->Current().name,
                         r->scene.MaxSamples());
   return r;
@@ -90,7 +91,9 @@ void Renderer::DrawFrame(Engine& engine) {
   Scene* current = engine.CurrentScene();
   Camera* camera = current ? Camera::FindMain(*current) : nullptr;
   if (camera) {
-    scene.Draw(*current, *camera, screen, quality->Current(), engine.GetTime().GameTime(), ps);
+    QualityLevel level = quality->Current();
+    level.renderScale = quality->RenderScale();  // the player's render scale, when set, beats the level's
+    scene.Draw(*current, *camera, screen, level, engine.GetTime().GameTime(), ps);
     scene.Present(screen, ps);
   } else {
     // A scene of UI alone (or none) draws on a plain dark backdrop.
@@ -119,7 +122,7 @@ void Renderer::DrawStatsOverlay(glm::ivec2 screen) {
       "{:.0f} fps  {:.1f} ms (render {:.1f} ms)\n{} draw calls  {} triangles\n{} meshes  {} particles  {} decals\n"
       "quality \"{}\": {}x{} x{:.2f}, MSAA {}, shadows {}\n{}",
       stats.fps, stats.frameMs, stats.renderMs, stats.drawCalls, stats.triangles, stats.instances, stats.particles,
-      stats.decals, q.name, target.x, target.y, q.renderScale, scene.Samples(),
+      stats.decals, q.name, target.x, target.y, quality->RenderScale(), scene.Samples(),
       scene.ShadowMapSize() > 0 ? std::to_string(scene.ShadowMapSize()) : std::string("off"), window->GlRenderer());
   float size = std::max(13.0f, std::round(static_cast<float>(screen.y) / 48.0f));
   TextStyle style;
@@ -128,7 +131,8 @@ void Renderer::DrawStatsOverlay(glm::ivec2 screen) {
   style.colour = glm::vec4(0.92f, 0.96f, 0.88f, 1.0f);
   glm::vec2 extent = painter.MeasureText(text, size);
   float pad = std::round(size * 0.6f);
-  painter.DrawRect({pad * 0.5f, pad * 0.5f, extent.x + pad * 2, extent.y + pad * 2}, glm::vec4(0.02f, 0.03f, 0.05f, 0.72f), pad * 0.6f);
+  painter.DrawRect({pad * 0.5f, pad * 0.5f, extent.x + pad * 2, extent.y + pad * 2},
+                   glm::vec4(0.02f, 0.03f, 0.05f, 0.72f), pad * 0.6f);
   painter.DrawText(text, {pad * 1.5f, pad * 1.5f, extent.x + 4, extent.y + 4}, style);
 }
 
@@ -208,17 +212,17 @@ void Renderer::RecordStats(Engine& engine) {
 }
 
 void RegisterScreenshotStep(ScenarioRunner& runner, Renderer& renderer) {
-  runner.RegisterStep(
-      "screenshot",
-      {[](const nlohmann::json& s) {
-         return s["screenshot"].is_string() && !s["screenshot"].get<std::string>().empty()
-                    ? std::string()
-                    : "expected a file name, got " + s["screenshot"].dump();
-       },
-       [&renderer](ScenarioRunner& r, const nlohmann::json& s) {
-         std::string file = s["screenshot"].get<std::string>();
-         return renderer.SaveScreenshot(r.GetEngine(), file) ? std::string() : "could not write the screenshot " + file;
-       }});
+  runner.RegisterStep("screenshot", {[](const nlohmann::json& s) {
+                                       return s["screenshot"].is_string() && !s["screenshot"].get<std::string>().empty()
+                                                  ? std::string()
+                                                  : "expected a file name, got " + s["screenshot"].dump();
+                                     },
+                                     [&renderer](ScenarioRunner& r, const nlohmann::json& s) {
+                                       std::string file = s["screenshot"].get<std::string>();
+                                       return renderer.SaveScreenshot(r.GetEngine(), file)
+                                                  ? std::string()
+                                                  : "could not write the screenshot " + file;
+                                     }});
 }
 
 }  // namespace rb
