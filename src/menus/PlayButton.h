@@ -20,7 +20,7 @@ class PlayButton : public Behaviour {
   static constexpr double kLoadingSeconds = 5.0;  // game time between the choice and the start button
   static constexpr std::array<const char*, 4> kLevelScenes{"Game", "Game 2", "Game 3", "Game 4"};
 
-  // --- Fields, in their fixed order ---
+  // --- Fields (tags: see Behaviour.h) ---
   Ref<SceneObject> panelLoading;   // scene; shown when a level is chosen
   Ref<SceneObject> textLoading;    // scene; hidden when the wait is over
   Ref<SceneObject> buttonStart;    // scene; shown when the wait is over, calls StartSelectedLevel

@@ -36,6 +36,7 @@ struct RaycastHit {
 
 class EventSystem : public SceneSystem {
  public:
+  static constexpr int kPhaseOrder = SystemOrder::kUiEvents;
   static constexpr double kNavigationRepeatDelay = 0.5;  // real seconds before a held direction repeats
   static constexpr double kNavigationRepeatRate = 0.1;
   static constexpr float kStickNavigationThreshold = 0.5f;
