@@ -16,6 +16,7 @@
 #include "engine/app/Engine.h"
 #include "engine/app/ScenarioInputSteps.h"
 #include "engine/app/ScenarioRunner.h"
+#include "engine/app/ScreenshotStep.h"
 #include "engine/app/Window.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/input/Input.h"
@@ -61,20 +62,10 @@ std::shared_ptr<Renderer> OpenDisplay(Engine& engine, const LaunchOptions&, bool
 
 // The scenario's `screenshot` step: a hidden display opens on first use, so other runs stay headless.
 void RegisterLazyScreenshotStep(ScenarioRunner& runner, const LaunchOptions& o, std::shared_ptr<Renderer>& renderer) {
-  runner.RegisterStep("screenshot",
-                      {[](const nlohmann::json& s) {
-                         return s["screenshot"].is_string() && !s["screenshot"].get<std::string>().empty()
-                                    ? std::string()
-                                    : std::string("expected a file name");
-                       },
-                       [&o, &renderer](ScenarioRunner& r, const nlohmann::json& s) {
-                         std::string error;
-                         if (!renderer) renderer = OpenDisplay(r.GetEngine(), o, false, error);
-                         if (!renderer) return "no display for the screenshot: " + error;
-                         return renderer->SaveScreenshot(r.GetEngine(), s["screenshot"].get<std::string>())
-                                    ? std::string()
-                                    : std::string("could not write ") + s["screenshot"].get<std::string>();
-                       }});
+  RegisterScreenshotStep(runner, [&o, &renderer](Engine& engine, std::string& error) {
+    if (!renderer) renderer = OpenDisplay(engine, o, false, error);
+    return renderer.get();
+  });
 }
 
 }  // namespace

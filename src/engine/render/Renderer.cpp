@@ -8,9 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "engine/app/Engine.h"
-#include "engine/app/ScenarioRunner.h"
-#include "engine/app/Window.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
 #include "engine/render/QualitySettings.h"
@@ -29,10 +27,10 @@ std::optional<std::string> GetEnv(const char* name) {
 }
 }  // namespace
 
-Renderer::Renderer(std::shared_ptr<Window> w, std::shared_ptr<QualitySettings> q)
+Renderer::Renderer(std::shared_ptr<RenderSurface> w, std::shared_ptr<QualitySettings> q)
     : window(std::move(w)), quality(std::move(q)) {}
 
-std::shared_ptr<Renderer> Renderer::Create(Engine& engine, std::shared_ptr<Window> window,
+std::shared_ptr<Renderer> Renderer::Create(Engine& engine, std::shared_ptr<RenderSurface> window,
                                            std::shared_ptr<QualitySettings> quality, std::string& error) {
   if (!window || !quality) {
     error = "the renderer needs a window and the quality settings";
@@ -209,20 +207,6 @@ void Renderer::RecordStats(Engine& engine) {
                                             {"renderMs", stats.renderMs},
                                             {"fps", stats.fps},
                                             {"quality", quality->Current().name}});
-}
-
-void RegisterScreenshotStep(ScenarioRunner& runner, Renderer& renderer) {
-  runner.RegisterStep("screenshot", {[](const nlohmann::json& s) {
-                                       return s["screenshot"].is_string() && !s["screenshot"].get<std::string>().empty()
-                                                  ? std::string()
-                                                  : "expected a file name, got " + s["screenshot"].dump();
-                                     },
-                                     [&renderer](ScenarioRunner& r, const nlohmann::json& s) {
-                                       std::string file = s["screenshot"].get<std::string>();
-                                       return renderer.SaveScreenshot(r.GetEngine(), file)
-                                                  ? std::string()
-                                                  : "could not write the screenshot " + file;
-                                     }});
 }
 
 }  // namespace rb

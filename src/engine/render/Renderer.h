@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/EngineModule.h"
+#include "engine/core/EngineModule.h"
 #include "engine/render/PixelImage.h"
+#include "engine/render/RenderSurface.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/UiPainter.h"
 #include "engine/render/UiRenderer.h"
@@ -24,14 +25,12 @@ namespace rb {
 
 class Engine;
 class QualitySettings;
-class ScenarioRunner;
 class Scene;
-class Window;
 
 struct FrameStats {
-  int drawCalls = 0;      // every draw of the frame: shadows, the depth pre-pass, the scene, the UI
-  int triangles = 0;      // likewise, instances counted
-  int instances = 0;      // meshes drawn in the main pass
+  int drawCalls = 0;  // every draw of the frame: shadows, the depth pre-pass, the scene, the UI
+  int triangles = 0;  // likewise, instances counted
+  int instances = 0;  // meshes drawn in the main pass
   int particles = 0;
   int decals = 0;
   double frameMs = 0.0;   // real time from the previous frame's render to this one's
@@ -42,7 +41,7 @@ struct FrameStats {
 class Renderer : public EngineModule {
  public:
   // Needs the window's GL context current. Null with `error` set when a shader or the font fails.
-  static std::shared_ptr<Renderer> Create(Engine& engine, std::shared_ptr<Window> window,
+  static std::shared_ptr<Renderer> Create(Engine& engine, std::shared_ptr<RenderSurface> window,
                                           std::shared_ptr<QualitySettings> quality, std::string& error);
   ~Renderer() override;
   Renderer(const Renderer&) = delete;
@@ -77,10 +76,9 @@ class Renderer : public EngineModule {
   // Pictures for UI images and video panels, by sprite name.
   void RegisterSprite(const std::string& name, const PixelImage& image) { ui.RegisterSprite(name, image); }
   glm::ivec2 ScreenSize() const;
-  Window& GetWindow() { return *window; }
 
  private:
-  Renderer(std::shared_ptr<Window> window, std::shared_ptr<QualitySettings> quality);
+  Renderer(std::shared_ptr<RenderSurface> window, std::shared_ptr<QualitySettings> quality);
   void DrawFrame(Engine& engine);
   void DrawStatsOverlay(glm::ivec2 screen);
   PixelImage ReadBack(glm::ivec2 size) const;
@@ -88,7 +86,7 @@ class Renderer : public EngineModule {
   bool WriteScreenshot(Engine& engine, const PixelImage& image, std::filesystem::path file);
   void RecordStats(Engine& engine);
 
-  std::shared_ptr<Window> window;
+  std::shared_ptr<RenderSurface> window;
   std::shared_ptr<QualitySettings> quality;
   SceneRenderer scene;
   UiPainter painter;
@@ -106,8 +104,5 @@ class Renderer : public EngineModule {
   bool screenshotPending = false;
   std::filesystem::path screenshotFile;
 };
-
-// Adds the scenario step {"screenshot": "file.png"}: captures the current frame into that file.
-void RegisterScreenshotStep(ScenarioRunner& runner, Renderer& renderer);
 
 }  // namespace rb
