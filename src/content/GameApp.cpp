@@ -8,6 +8,7 @@
 #include "content/AutoplayBot.h"
 #include "content/ContentContext.h"
 #include "content/ContentScenario.h"
+#include "content/GameReplays.h"
 #include "content/GameScenes.h"
 #include "content/GameSettings.h"
 #include "engine/anim/AnimCommands.h"
@@ -95,7 +96,13 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
   engine.AddModule(std::make_shared<Input>());
 
   // Sound: a real device only for a windowed game; every headless run uses the null backend.
-  bool headlessRun = o.headless || !o.scenario.empty() || !o.screenshot.empty() || (o.autoplay && !o.window);
+  if (o.verify && o.replay.empty()) {
+    std::fprintf(stderr, "ragbrawl: --verify needs --replay FILE\n");
+    return 2;
+  }
+  // Watching or checking a replay headless touches no saves: the replay brings its own store.
+  const bool replayHeadless = !o.replay.empty() && (o.verify || o.headless);
+  bool headlessRun = o.headless || o.verify || !o.scenario.empty() || !o.screenshot.empty() || (o.autoplay && !o.window);
   AudioDeviceConfig audio;
   audio.backend = headlessRun ? AudioBackendKind::Null : AudioBackendKind::OpenAl;
   AudioDevice& device = AudioDevice::Install(engine, audio);
@@ -117,6 +124,7 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
   if (!o.dataDir.empty()) platform.dataDir = std::filesystem::path(o.dataDir);
   platform.assets = *assets;
   platform.env = env;
+  platform.inMemoryPrefs = replayHeadless;
   PlatformStartup startup = InstallPlatformServices(engine, platform, settings);
   if (!startup.ok) {
     std::fprintf(stderr, "ragbrawl: %s\n", startup.error.c_str());
@@ -144,6 +152,8 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
   }
 
   RegisterGameScenes(engine);
+  InstallReplays(engine);
+  if (replayHeadless) return RunReplayHeadless(engine, o.replay, o.verify);
   std::string start = o.scene.empty() ? kMenuScene : o.scene;
   if (!engine.Scenes().Has(start)) {
     std::fprintf(stderr, "ragbrawl: bad value '%s' for --scene NAME (no such scene)\n", start.c_str());

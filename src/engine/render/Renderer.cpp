@@ -102,7 +102,7 @@ void Renderer::DrawFrame(Engine& engine) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   painter.Begin(screen);
-  if (current) ui.Draw(*current, painter, screen, engine.GetLog());
+  if (current && !sceneUiHidden) ui.Draw(*current, painter, screen, engine.GetLog());
   for (auto& [id, draw] : overlays) draw(painter, screen);
   if (overlay) DrawStatsOverlay(screen);
   painter.End();

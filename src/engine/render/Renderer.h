@@ -62,6 +62,9 @@ class Renderer : public EngineModule {
   bool SaveScreenshot(Engine& engine, const std::filesystem::path& file);
 
   const FrameStats& Stats() const { return stats; }
+  // The photo mode's clean view: the scene's UI is not drawn (it still takes input).
+  void SetSceneUiHidden(bool hidden) { sceneUiHidden = hidden; }
+  bool SceneUiHidden() const { return sceneUiHidden; }
   bool OverlayVisible() const { return overlay; }
   void SetOverlayVisible(bool on) { overlay = on; }
   // How often the statistics go into the trace as "render.stats" records; 0 stops them.
@@ -94,6 +97,7 @@ class Renderer : public EngineModule {
   FrameStats stats;
   bool overlay = false;
   bool drawEveryFrame = true;
+  bool sceneUiHidden = false;
   double traceInterval = 1.0;
   double sinceTrace = 0.0;
   bool haveLastFrame = false;
