@@ -15,6 +15,7 @@
 #include "content/AutoplayBot.h"
 #include "content/ContentContext.h"
 #include "content/FighterFactory.h"
+#include "content/GameReplays.h"
 #include "content/HeadlessGame.h"
 #include "content/LevelHud.h"
 #include "content/LevelScene.h"
@@ -88,6 +89,8 @@ void BM_MatchOneVersusFive(benchmark::State& state) {
     return;
   }
   RegisterProbed(*w.engine, "Game", [](Scene& s) { BuildLevelScene(s); });
+  // Argument 1: the replay recorder runs as in the game (kept in memory: the store is).
+  if (state.range(0) == 1) InstallReplays(*w.engine);
   PrefsStore& prefs = *w.engine->Service<PrefsStore>();
   Ref<GameManager> match;
   auto start = [&] {
@@ -109,7 +112,7 @@ void BM_MatchOneVersusFive(benchmark::State& state) {
   w.Report(state);
   state.counters["matches"] = matches;
 }
-BENCHMARK(BM_MatchOneVersusFive)->Iterations(60 * 120)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchOneVersusFive)->Arg(0)->Arg(1)->ArgName("recording")->Iterations(60 * 120)->Unit(benchmark::kMillisecond);
 
 // A walled square with the 100 fighters in a grid 3 m apart, every one of them an enemy of the others.
 void BuildStressArena(Scene& s, int fighters) {

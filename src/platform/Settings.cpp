@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <limits>
-#include <sstream>
 #include <system_error>
 
 #include <fmt/format.h>
 
+#include "engine/core/DataFile.h"
 #include "engine/core/Log.h"
 
 namespace rb {
@@ -195,9 +194,8 @@ const KeySpec* FindSpec(std::string_view key) {
   return nullptr;
 }
 
-std::string Describe(const json& value) {
-  return value.is_string() ? "\"" + value.get<std::string>() + "\"" : value.dump();
-}
+// A value as a message quotes it; a long one is cut short, so a huge entry cannot flood the log.
+std::string Describe(const json& value) { return JsonExcerpt(value); }
 
 }  // namespace
 
@@ -273,30 +271,24 @@ json ParseSettingText(std::string_view text) {
 }
 
 Settings Settings::Load(Log& log, const std::filesystem::path& file) {
-  std::error_code error;
-  if (!std::filesystem::exists(file, error) && !error) return {};
-  std::ifstream in;
-  if (!error && !std::filesystem::is_directory(file, error)) in.open(file, std::ios::binary);
-  std::ostringstream text;
-  if (in.is_open()) text << in.rdbuf();
-  if (!in.is_open() || in.bad()) {
-    log.Errorf("Settings file '{}' could not be read; using default settings", file.string());
+  // Opened without blocking and read only when it is a regular file of sane size: a FIFO or a link
+  // to a device must not hang or swamp the start, it only costs the settings.
+  DataFileRead read = ReadDataFile(file, kMaxFileBytes);
+  if (read.status == DataFileRead::Status::Missing) return {};
+  if (!read.Ok()) {
+    log.Errorf("Settings file '{}' could not be read ({}); using default settings", file.string(), read.problem);
     return {};
   }
-  return Parse(log, text.str(), file);
+  return Parse(log, read.text, file);
 }
 
 Settings Settings::Parse(Log& log, std::string_view text, const std::filesystem::path& file) {
   Settings settings;
   json document;
-  try {
-    document = json::parse(text.begin(), text.end());
-  } catch (const json::exception& e) {
-    std::string_view message = e.what();
-    if (auto end = message.find("] "); !message.empty() && message.front() == '[' && end != std::string_view::npos) {
-      message.remove_prefix(end + 2);
-    }
-    log.Errorf("Settings file '{}' is not valid JSON ({}); using default settings", file.string(), message);
+  JsonParseError error;
+  if (!ParseJson(text, document, error)) {
+    log.Errorf("Settings file '{}' is not valid JSON (line {}, column {}: {}); using default settings", file.string(),
+               error.line, error.column, error.message);
     return settings;
   }
   if (!document.is_object()) {
