@@ -14,7 +14,7 @@ using namespace menuhud;
 
 void AddReplayButtons(SceneObject& panel) {
   Engine& engine = panel.GetScene().GetEngine();
-  RectSpec cell = RectSpec::At({0.5f, 0.0f}, {-210.0f, 160.0f}, {380.0f, 90.0f});
+  RectSpec cell = RectSpec::At({0.5f, 0.0f}, {-210.0f, 150.0f}, {380.0f, 78.0f});
   Button& watch = KeyButton(panel, "ReplayButton", cell, "panel.watchReplay", kButtonQuiet, 32.0f);
   watch.OnClick().AddPersistentListener([&engine] {
     // Inside a replay the same press was recorded: it only marks where the recording ended.
