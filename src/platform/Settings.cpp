@@ -133,6 +133,14 @@ const std::vector<KeySpec>& Specs() {
                  },
                  [](const Settings& s) { return json(s.quality); }});
     k.push_back(Text("projectUrl", &Settings::projectUrl));
+    k.push_back({"interstitialCooldown",
+                 [](Settings& s, const json& v) -> std::string {
+                   if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < 0.0)
+                     return "a number of seconds, 0 or more";
+                   s.interstitialCooldown = v.get<double>();
+                   return {};
+                 },
+                 [](const Settings& s) { return json(s.interstitialCooldown); }});
     k.push_back(Range("masterVolume", &Settings::masterVolume, 0.0f, 1.0f));
     k.push_back(Range("musicVolume", &Settings::musicVolume, 0.0f, 1.0f));
     k.push_back(Range("effectsVolume", &Settings::effectsVolume, 0.0f, 1.0f));

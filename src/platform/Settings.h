@@ -71,6 +71,9 @@ struct Settings {
   static constexpr float kMinRenderScale = 0.5f, kMaxRenderScale = 1.0f;
   static constexpr float kMaxPadDeadZone = 0.9f;
   static constexpr int kMinWindowSide = 240, kMaxWindowSide = 16384;
+  // Seconds after a shown interstitial during which another is not shown (a network's frequency cap);
+  // 0 turns the cap off.
+  double interstitialCooldown = 90.0;
 
   // $XDG_CONFIG_HOME/ragbrawl/settings.json, else ~/.config/ragbrawl/settings.json.
   static std::filesystem::path DefaultPath(const EnvLookup& env);

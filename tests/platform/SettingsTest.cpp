@@ -32,6 +32,7 @@ void ExpectDefaults(const Settings& s) {
   EXPECT_EQ(s.quality, defaults.quality);
   EXPECT_EQ(s.projectUrl, defaults.projectUrl);
   EXPECT_EQ(s.cameraShake, defaults.cameraShake);
+  EXPECT_EQ(s.interstitialCooldown, defaults.interstitialCooldown);
 }
 
 TEST_F(SettingsTest, MissingFileGivesDefaultsSilently) {
@@ -41,6 +42,7 @@ TEST_F(SettingsTest, MissingFileGivesDefaultsSilently) {
   EXPECT_EQ(s.ads, "fill");
   EXPECT_EQ(s.quality, -1);
   EXPECT_TRUE(s.cameraShake);
+  EXPECT_EQ(s.interstitialCooldown, 90.0);
   EXPECT_TRUE(captured.Lines().empty());
 }
 
@@ -48,7 +50,7 @@ TEST_F(SettingsTest, EveryFieldIsRead) {
   TempDir dir;
   rb::testing::WriteFile(dir / "settings.json", R"({
       "touch": true, "ads": "close", "language": "Russian", "quality": 2,
-      "projectUrl": "https://example.org/ragbrawl", "cameraShake": false,
+      "projectUrl": "https://example.org/ragbrawl", "cameraShake": false, "interstitialCooldown": 0,
       "analytics": {"projectId": "p-1", "environmentId": "prod", "apiKey": "k-2"}})");
   Settings s = Settings::Load(log, dir / "settings.json");
   EXPECT_TRUE(s.touch);
@@ -57,6 +59,7 @@ TEST_F(SettingsTest, EveryFieldIsRead) {
   EXPECT_EQ(s.quality, 2);
   EXPECT_EQ(s.projectUrl, "https://example.org/ragbrawl");
   EXPECT_FALSE(s.cameraShake);
+  EXPECT_EQ(s.interstitialCooldown, 0.0);
   EXPECT_EQ(s.analytics.projectId, "p-1");
   EXPECT_EQ(s.analytics.environmentId, "prod");
   EXPECT_EQ(s.analytics.apiKey, "k-2");
@@ -102,6 +105,8 @@ TEST_F(SettingsTest, BadValueFallsBackToItsDefaultAndNamesTheKey) {
       {R"({"colourblind": "on"})", "\"colourblind\" should be true or false"},
       {R"({"damageNumbers": 1})", "\"damageNumbers\" should be true or false"},
       {R"({"bindings": "wasd"})", "\"bindings\" should be an object of actions"},
+      {R"({"interstitialCooldown": "90"})", "\"interstitialCooldown\" should be a number of seconds, 0 or more, not \"90\""},
+      {R"({"interstitialCooldown": -1})", "\"interstitialCooldown\" should be a number of seconds, 0 or more, not -1"},
   };
   for (const auto& c : cases) {
     captured.Clear();

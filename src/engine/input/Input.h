@@ -11,9 +11,9 @@
 #include <map>
 #include <nlohmann/json_fwd.hpp>
 #include <set>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/EngineModule.h"
@@ -26,6 +26,9 @@ namespace rb {
 class Log;
 
 enum class CursorLockMode { None, Locked, Confined };
+
+// The kind of device the player last used, for hints that name the right buttons.
+enum class InputDevice { KeyboardMouse, Gamepad, Touch };
 
 class Input : public EngineModule {
  public:
@@ -77,6 +80,8 @@ class Input : public EngineModule {
   }
   bool InvertX() const { return invertX; }
   bool InvertY() const { return invertY; }
+
+  InputDevice LastDevice() const { return lastDevice; }
 
   // Cursor state, applied to the window by its backend.
   bool CursorVisible() const { return cursorVisible; }
@@ -156,6 +161,7 @@ class Input : public EngineModule {
   glm::vec2 DeadZone(glm::vec2 v) const;
   bool Held(Key k) const { return keyHeld[Index(k)]; }
   void Apply(const InputEvent& e);
+  void NoteDevice(const InputEvent& e);
   void StartFrameState();
   void UpdateAxes(float dt);
   float KeyTarget(Key plus1, Key plus2, Key minus1, Key minus2) const;
@@ -191,6 +197,7 @@ class Input : public EngineModule {
   float deadZone = kStickDeadZone;
   bool invertX = false;
   bool invertY = false;
+  InputDevice lastDevice = InputDevice::KeyboardMouse;
   std::vector<InputEvent> applied;  // this frame's, for the replay recorder
   bool replayFeed = false;
   Input* divert = nullptr;
