@@ -266,6 +266,11 @@ struct PhysicsWorld::Impl {
   void WriteObject(BodyRecord& b, const btTransform& bodyPose);
 };
 
+// Exactly the same pose, bit for bit (a moved-by-hand check, so no tolerance).
+inline bool SamePose(const glm::vec3& p, const glm::quat& r, const glm::vec3& q, const glm::quat& s) {
+  return p == q && r.x == s.x && r.y == s.y && r.z == s.z && r.w == s.w;
+}
+
 // The object's world pose as our Transform computes it.
 btTransform ObjectPose(const Transform& t);
 // Both poses' object frames.
