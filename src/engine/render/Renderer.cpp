@@ -31,7 +31,8 @@ Renderer::Renderer(std::shared_ptr<RenderSurface> w, std::shared_ptr<QualitySett
     : window(std::move(w)), quality(std::move(q)) {}
 
 std::shared_ptr<Renderer> Renderer::Create(Engine& engine, std::shared_ptr<RenderSurface> window,
-                                           std::shared_ptr<QualitySettings> quality, std::string& error) {
+                                           std::shared_ptr<QualitySettings> quality, std::string& error,
+                                           const std::string& font) {
   if (!window || !quality) {
     error = "the renderer needs a window and the quality settings";
     return nullptr;
@@ -39,7 +40,7 @@ std::shared_ptr<Renderer> Renderer::Create(Engine& engine, std::shared_ptr<Rende
   std::shared_ptr<Renderer> r(new Renderer(window, quality));
   if (!r->scene.Init(error)) return nullptr;
   std::string fontError;
-  if (!r->painter.Init(fontError)) {
+  if (!r->painter.Init(fontError, font)) {
     error = "the UI cannot draw text: " + fontError;
     return nullptr;
   }

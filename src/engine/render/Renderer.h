@@ -41,8 +41,10 @@ struct FrameStats {
 class Renderer : public EngineModule {
  public:
   // Needs the window's GL context current. Null with `error` set when a shader or the font fails.
+  // An empty `font` takes GlyphAtlas::DefaultFont().
   static std::shared_ptr<Renderer> Create(Engine& engine, std::shared_ptr<RenderSurface> window,
-                                          std::shared_ptr<QualitySettings> quality, std::string& error);
+                                          std::shared_ptr<QualitySettings> quality, std::string& error,
+                                          const std::string& font = {});
   ~Renderer() override;
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
