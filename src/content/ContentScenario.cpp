@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <memory>
+
+#include <map>
+
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -22,21 +26,36 @@ std::string NameAndCount(const json& v, const char* what) {
   return {};
 }
 
-int CountRecords(Engine& engine, const char* type, const std::string& key, const std::string& match,
-                 const char* alsoKey = nullptr) {
-  int n = 0;
-  for (const json& r : engine.GetTrace().Records()) {
-    if (r.value("type", "") != type) continue;
-    if (r.value(key, "") == match) {
-      ++n;
-    } else if (alsoKey) {
-      // A death names its object by path; its last part is the object's name.
-      std::string path = r.value(alsoKey, "");
-      if (path == match || (path.size() > match.size() && path.ends_with("/" + match))) ++n;
+// What the "sounds" and "deaths" conditions need of the trace, counted as the records go by: a long
+// run keeps a few counters, not every record.
+struct RecordCounts {
+  std::map<std::string, int> soundsByClip;
+  std::map<std::pair<std::string, std::string>, int> deathsByTagAndObject;
+
+  void See(const json& record) {
+    const std::string type = record.value("type", "");
+    if (type == "sound") {
+      ++soundsByClip[record.value("clip", "")];
+    } else if (type == "death") {
+      ++deathsByTagAndObject[{record.value("tag", ""), record.value("object", "")}];
     }
   }
-  return n;
-}
+
+  int Sounds(const std::string& clip) const {
+    auto it = soundsByClip.find(clip);
+    return it == soundsByClip.end() ? 0 : it->second;
+  }
+
+  // By tag, or by object: a death names its object by path, whose last part is the object's name.
+  int Deaths(const std::string& match) const {
+    int n = 0;
+    for (const auto& [key, count] : deathsByTagAndObject) {
+      const auto& [tag, path] = key;
+      if (tag == match || path == match || (path.size() > match.size() && path.ends_with("/" + match))) n += count;
+    }
+    return n;
+  }
+};
 
 constexpr const char* kOps[] = {"==", "!=", "<", "<=", ">", ">="};
 
@@ -104,15 +123,15 @@ bool EvalField(ScenarioRunner& runner, const json& v) {
 }  // namespace
 
 void RegisterContentScenario(ScenarioRunner& runner) {
-  runner.GetEngine().GetTrace().KeepInMemory(true);
+  auto counts = std::make_shared<RecordCounts>();
+  runner.GetEngine().GetTrace().AddListener([counts](const json& record) { counts->See(record); });
   runner.RegisterCondition("sounds", {[](const json& v) { return NameAndCount(v, "clip"); },
-                                      [](ScenarioRunner& r, const json& v) {
-                                        return CountRecords(r.GetEngine(), "sound", "clip", v[0]) == v[1].get<int>();
+                                      [counts](ScenarioRunner&, const json& v) {
+                                        return counts->Sounds(v[0].get<std::string>()) == v[1].get<int>();
                                       }});
   runner.RegisterCondition("deaths", {[](const json& v) { return NameAndCount(v, "tag or name"); },
-                                      [](ScenarioRunner& r, const json& v) {
-                                        return CountRecords(r.GetEngine(), "death", "tag", v[0], "object") ==
-                                               v[1].get<int>();
+                                      [counts](ScenarioRunner&, const json& v) {
+                                        return counts->Deaths(v[0].get<std::string>()) == v[1].get<int>();
                                       }});
   runner.RegisterCondition("field", {ValidateField, EvalField});
 }

@@ -138,6 +138,7 @@ TEST_F(PanelInput, ARewardedAdvertisementWithoutItsRewardSaysSoAndChangesNothing
 }
 
 TEST_F(PanelInput, InterstitialsAskedWithinTheCooldownAreCappedAndTraced) {
+  engine.GetTrace().KeepInMemory(true);  // a scenario run itself keeps no records
   auto outcomes = [this] {
     std::vector<std::string> out;
     for (const auto& r : engine.GetTrace().Records())

@@ -34,7 +34,7 @@ ScenarioRunner::StepKind Unavailable(const std::string& key, std::function<std::
 }  // namespace
 
 ScenarioRunner::ScenarioRunner(Engine& e) : engine(e) {
-  logSink = engine.GetLog().AddSink([this](LogLevel, std::string_view text) { logLines.emplace_back(text); });
+  logSink = engine.GetLog().AddSink([this](LogLevel, std::string_view text) { SeeLogLine(text); });
   RegisterBuiltins();
 }
 
@@ -160,8 +160,9 @@ bool ScenarioRunner::Evaluate(const json& c) {
 }
 
 bool ScenarioRunner::SawLog(const std::string& s) const {
-  for (auto& l : logLines)
-    if (l.find(s) != std::string::npos) return true;
+  if (auto it = watchedLogs.find(s); it != watchedLogs.end()) return it->second;
+  for (const std::string& line : earlyLines)
+    if (line.find(s) != std::string::npos) return true;
   return false;
 }
 
@@ -269,7 +270,42 @@ bool ScenarioRunner::Load(const json& doc, std::string& error) {
     }
   }
   document = doc;
+  WatchLogConditions(doc);
   return true;
+}
+
+namespace {
+
+// Every {"log": "substring"} anywhere in the scenario, however deeply inside "not".
+void CollectLogSubstrings(const json& value, std::map<std::string, bool, std::less<>>& out) {
+  if (value.is_object()) {
+    if (value.size() == 1 && value.begin().key() == "log" && value.begin()->is_string())
+      out.emplace(value.begin()->get<std::string>(), false);
+    for (const auto& item : value) CollectLogSubstrings(item, out);
+  } else if (value.is_array()) {
+    for (const auto& item : value) CollectLogSubstrings(item, out);
+  }
+}
+
+}  // namespace
+
+void ScenarioRunner::WatchLogConditions(const json& doc) {
+  watchedLogs.clear();
+  CollectLogSubstrings(doc, watchedLogs);
+  watching = true;
+  for (const std::string& line : earlyLines) SeeLogLine(line);
+  earlyLines.clear();
+  earlyLines.shrink_to_fit();
+}
+
+void ScenarioRunner::SeeLogLine(std::string_view text) {
+  if (!watching) {
+    // Start-up lines come before the scenario is known; a few are kept until it is.
+    if (earlyLines.size() < kEarlyLineLimit) earlyLines.emplace_back(text);
+    return;
+  }
+  for (auto& [substring, seen] : watchedLogs)
+    if (!seen && text.find(substring) != std::string_view::npos) seen = true;
 }
 
 void ScenarioRunner::RunFrames(int count) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rb {
@@ -62,6 +63,9 @@ class ScenarioRunner {
   void RunFrames(int count);
   bool Evaluate(const nlohmann::json& condition);
   std::string ValidateCondition(const nlohmann::json& condition) const;
+  // Whether a log line so far held `substring`. Only the loaded scenario's `log` conditions are
+  // watched (lines are not kept, so that a long run stays small); before a scenario is loaded, the
+  // start-up lines are searched.
   bool SawLog(const std::string& substring) const;
   const std::string& FailureText() const { return failure; }
   void Snapshot(const std::string& label);
@@ -79,7 +83,12 @@ class ScenarioRunner {
   std::vector<std::function<void(nlohmann::json&)>> snapshotFields;
   nlohmann::json document;
   double frameTime = 1.0 / 60.0;
-  std::vector<std::string> logLines;
+  void WatchLogConditions(const nlohmann::json& doc);
+  void SeeLogLine(std::string_view text);
+  static constexpr std::size_t kEarlyLineLimit = 10000;
+  std::map<std::string, bool, std::less<>> watchedLogs;  // substring: seen yet
+  bool watching = false;                                 // a scenario is loaded
+  std::vector<std::string> earlyLines;                   // before that
   int logSink = 0;
   std::string failure;
 };

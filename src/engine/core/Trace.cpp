@@ -37,6 +37,7 @@ void Trace::Record(const char* type, nlohmann::json fields) {
     std::fwrite(s.data(), 1, s.size(), file);
     std::fflush(file);  // a crashed run still leaves its trace
   }
+  for (const Listener& listener : listeners) listener(line);
   if (keepInMemory) records.push_back(std::move(line));
 }
 

@@ -70,6 +70,21 @@ TEST_F(Scenarios, AHostileFileIsRefusedWithAShortMessage) {
   std::remove(wide.c_str());
 }
 
+TEST_F(Scenarios, LogConditionsSeeEveryLineBeforeAndAfterLoadingWithoutKeepingThem) {
+  ScenarioRunner runner(engine);
+  std::string error;
+  engine.GetLog().Warning("a start-up line before the scenario is known");
+  ASSERT_TRUE(runner.Load(json::parse(R"({"steps": [{"expect": {"log": "start-up line"}},
+      {"expect": {"not": {"log": "needle"}}}, {"frames": 1}, {"expect": {"log": "needle"}}]})"),
+                          error));
+  EXPECT_TRUE(runner.SawLog("start-up line")) << "lines from before the load still count";
+  for (int i = 0; i < 10000; ++i) engine.GetLog().Info("noise");
+  EXPECT_FALSE(runner.SawLog("needle"));
+  engine.GetLog().Info("a needle in the haystack");
+  EXPECT_TRUE(runner.SawLog("needle"));
+  EXPECT_FALSE(runner.SawLog("noise")) << "only what the scenario asks about is watched";
+}
+
 TEST_F(Scenarios, StepsRunInOrderAndAFailedExpectStopsTheRunWithItsCondition) {
   engine.GetTrace().KeepInMemory(true);
   ScenarioRunner runner(engine);
