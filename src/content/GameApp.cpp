@@ -23,6 +23,7 @@
 #include "content/AutoplayBot.h"
 #include "content/ContentContext.h"
 #include "content/ContentScenario.h"
+#include "platform/DataPaths.h"
 #include "platform/PlatformServices.h"
 #include "platform/ScenarioPlatform.h"
 #include "platform/Settings.h"
@@ -44,7 +45,9 @@ std::shared_ptr<Renderer> OpenDisplay(Engine& engine, const LaunchOptions& o, bo
   if (auto input = engine.GetServices().Shared<Input>()) window->AttachInput(input);
   auto quality = engine.GetServices().Shared<QualitySettings>();
   quality->AdaptToRenderer(window->GlRenderer(), engine.GetLog());
-  auto renderer = Renderer::Create(engine, window, quality, error);
+  // Linked shaders are kept between runs: most of a start-up's compiling is then a file read.
+  std::filesystem::path cache = DefaultCacheDir(ProcessEnvironment());
+  auto renderer = Renderer::Create(engine, window, quality, error, cache.empty() ? cache : cache / "shaders");
   if (!renderer) return nullptr;
   renderer->SetDrawEveryFrame(visible);
   engine.AddModule(renderer);

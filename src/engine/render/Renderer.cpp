@@ -3,10 +3,10 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
-#include <fmt/format.h>
 
 #include "engine/app/Engine.h"
 #include "engine/app/ScenarioRunner.h"
@@ -32,15 +32,18 @@ std::optional<std::string> GetEnv(const char* name) {
 Renderer::Renderer(std::shared_ptr<Window> w, std::shared_ptr<QualitySettings> q) : window(std::move(w)), quality(std::move(q)) {}
 
 std::shared_ptr<Renderer> Renderer::Create(Engine& engine, std::shared_ptr<Window> window,
-                                           std::shared_ptr<QualitySettings> quality, std::string& error) {
+                                           std::shared_ptr<QualitySettings> quality, std::string& error,
+                                           const std::filesystem::path& shaderCache) {
   if (!window || !quality) {
     error = "the renderer needs a window and the quality settings";
     return nullptr;
   }
   std::shared_ptr<Renderer> r(new Renderer(window, quality));
-  if (!r->scene.Init(error)) return nullptr;
+  if (!shaderCache.empty())
+    r->shaderCache = std::make_unique<ShaderBinaryCache>(shaderCache, ShaderBinaryCache::DriverId());
+  if (!r->scene.Init(error, r->shaderCache.get())) return nullptr;
   std::string fontError;
-  if (!r->painter.Init(fontError)) {
+  if (!r->painter.Init(fontError, GlyphAtlas::kDefaultFont, r->shaderCache.get())) {
     error = "the UI cannot draw text: " + fontError;
     return nullptr;
   }

@@ -17,6 +17,7 @@
 #include "engine/app/EngineModule.h"
 #include "engine/render/PixelImage.h"
 #include "engine/render/SceneRenderer.h"
+#include "engine/render/ShaderBinaryCache.h"
 #include "engine/render/UiPainter.h"
 #include "engine/render/UiRenderer.h"
 
@@ -42,8 +43,10 @@ struct FrameStats {
 class Renderer : public EngineModule {
  public:
   // Needs the window's GL context current. Null with `error` set when a shader or the font fails.
+  // With a `shaderCache` folder the linked shader programs are kept there for the next start.
   static std::shared_ptr<Renderer> Create(Engine& engine, std::shared_ptr<Window> window,
-                                          std::shared_ptr<QualitySettings> quality, std::string& error);
+                                          std::shared_ptr<QualitySettings> quality, std::string& error,
+                                          const std::filesystem::path& shaderCache = {});
   ~Renderer() override;
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -90,6 +93,7 @@ class Renderer : public EngineModule {
 
   std::shared_ptr<Window> window;
   std::shared_ptr<QualitySettings> quality;
+  std::unique_ptr<ShaderBinaryCache> shaderCache;
   SceneRenderer scene;
   UiPainter painter;
   UiRenderer ui;

@@ -33,9 +33,10 @@ UiPainter::~UiPainter() {
   if (atlasTexture) glDeleteTextures(1, &atlasTexture);
 }
 
-bool UiPainter::Init(std::string& error, const std::string& fontPath) {
+bool UiPainter::Init(std::string& error, const std::string& fontPath, ShaderBinaryCache* cache) {
   if (!atlas.LoadFile(fontPath, error)) return false;
-  if (!program.Build("ui", shaders::kUiVertex, shaders::kUiFragment, error)) return false;
+  if (!program.Build("ui", shaders::kUiVertex, shaders::kUiFragment, error, {}, ShaderProgram::kDialect, cache))
+    return false;
   glGenVertexArrays(1, &vao);
   glGenBuffers(1, &vbo);
   glGenBuffers(1, &ebo);

@@ -17,6 +17,8 @@
 
 namespace rb {
 
+class ShaderBinaryCache;
+
 enum class BarFill { Horizontal, Vertical, Radial };
 
 struct FillStyle {
@@ -33,7 +35,8 @@ class UiPainter {
   UiPainter& operator=(const UiPainter&) = delete;
 
   // Needs a current GL context. `fontPath` defaults to DejaVu Sans.
-  bool Init(std::string& error, const std::string& fontPath = GlyphAtlas::kDefaultFont);
+  bool Init(std::string& error, const std::string& fontPath = GlyphAtlas::kDefaultFont,
+            ShaderBinaryCache* cache = nullptr);
 
   void Begin(glm::ivec2 screenSize);
   void End();  // draws everything queued since Begin
