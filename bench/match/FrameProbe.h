@@ -1,6 +1,6 @@
 // FrameProbe: splits a frame's time into physics, animation, behaviours and the rest by bracketing the
-// scene systems. Probe<0> must be the scene's first system (create it at the start of the scene's
-// builder), Probe<1> its last (create it once the scene has loaded and every system exists):
+// scene systems. Probe<0> sorts before every other system of each phase and Probe<1> after all of them,
+// whenever they are created:
 //
 //   frame start .. Probe<1>::BeginFrame            rest (input, modules, UI dispatch)
 //   Probe<0>::PhysicsStep .. Probe<1>::PhysicsStep  physics (Bullet step, contacts and their handlers)
@@ -9,6 +9,8 @@
 //   everything else                                behaviours (first frames, OnPhysicsStep with the
 //                                                  ragdolls' drives, OnFrame, sequences, OnAfterFrame)
 #pragma once
+
+#include <limits>
 
 #include <chrono>
 
@@ -52,6 +54,8 @@ struct FrameTimes {
 template <int N>
 class Probe : public SceneSystem {
  public:
+  // Probe<0> runs before every other system of a phase, Probe<1> after all of them.
+  static constexpr int kPhaseOrder = N == 0 ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
   explicit Probe(Scene&) {}
   FrameTimes* times = nullptr;
   void BeginFrame() override {

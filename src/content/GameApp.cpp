@@ -5,14 +5,19 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "content/AutoplayBot.h"
+#include "content/ContentContext.h"
+#include "content/ContentScenario.h"
+#include "content/GameReplays.h"
 #include "content/GameScenes.h"
 #include "engine/anim/AnimCommands.h"
 #include "engine/app/AssetPaths.h"
 #include "engine/app/ConsoleOverlay.h"
-#include "engine/app/Window.h"
 #include "engine/app/Engine.h"
 #include "engine/app/ScenarioInputSteps.h"
 #include "engine/app/ScenarioRunner.h"
+#include "engine/app/ScreenshotStep.h"
+#include "engine/app/Window.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/input/Input.h"
 #include "engine/render/QualitySettings.h"
@@ -20,9 +25,6 @@
 #include "match/MatchCommands.h"
 #include "menus/MenuCommands.h"
 #include "menus/MenuIcons.h"
-#include "content/AutoplayBot.h"
-#include "content/ContentContext.h"
-#include "content/ContentScenario.h"
 #include "platform/DataPaths.h"
 #include "platform/PlatformServices.h"
 #include "platform/ScenarioPlatform.h"
@@ -60,21 +62,10 @@ std::shared_ptr<Renderer> OpenDisplay(Engine& engine, const LaunchOptions& o, bo
 
 // The scenario's `screenshot` step: a hidden display opens on first use, so other runs stay headless.
 void RegisterLazyScreenshotStep(ScenarioRunner& runner, const LaunchOptions& o, std::shared_ptr<Renderer>& renderer) {
-  runner.RegisterStep(
-      "screenshot",
-      {[](const nlohmann::json& s) {
-         return s["screenshot"].is_string() && !s["screenshot"].get<std::string>().empty()
-                    ? std::string()
-                    : std::string("expected a file name");
-       },
-       [&o, &renderer](ScenarioRunner& r, const nlohmann::json& s) {
-         std::string error;
-         if (!renderer) renderer = OpenDisplay(r.GetEngine(), o, false, error);
-         if (!renderer) return "no display for the screenshot: " + error;
-         return renderer->SaveScreenshot(r.GetEngine(), s["screenshot"].get<std::string>())
-                    ? std::string()
-                    : std::string("could not write ") + s["screenshot"].get<std::string>();
-       }});
+  RegisterScreenshotStep(runner, [&o, &renderer](Engine& engine, std::string& error) {
+    if (!renderer) renderer = OpenDisplay(engine, o, false, error);
+    return renderer.get();
+  });
 }
 
 }  // namespace
@@ -104,7 +95,13 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
   engine.AddModule(std::make_shared<Input>());
 
   // Sound: a real device only for a windowed game; every headless run uses the null backend.
-  bool headlessRun = o.headless || !o.scenario.empty() || !o.screenshot.empty() || (o.autoplay && !o.window);
+  if (o.verify && o.replay.empty()) {
+    std::fprintf(stderr, "ragbrawl: --verify needs --replay FILE\n");
+    return 2;
+  }
+  // Watching or checking a replay headless touches no saves: the replay brings its own store.
+  const bool replayHeadless = !o.replay.empty() && (o.verify || o.headless);
+  bool headlessRun = o.headless || o.verify || !o.scenario.empty() || !o.screenshot.empty() || (o.autoplay && !o.window);
   AudioDeviceConfig audio;
   audio.backend = headlessRun ? AudioBackendKind::Null : AudioBackendKind::OpenAl;
   AudioDevice& device = AudioDevice::Install(engine, audio);
@@ -112,7 +109,8 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
   if (bank)
     device.LoadSoundBank(*bank);
   else
-    engine.GetLog().Warning("no sound bank found beside the game (expected soundbank/index.json); playing without sound");
+    engine.GetLog().Warning(
+        "no sound bank found beside the game (expected soundbank/index.json); playing without sound");
 
   EnvLookup env = ProcessEnvironment();
   Settings settings = Settings::Load(engine.GetLog(), Settings::DefaultPath(env));
@@ -123,6 +121,7 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
   if (!o.dataDir.empty()) platform.dataDir = std::filesystem::path(o.dataDir);
   platform.assets = *assets;
   platform.env = env;
+  platform.inMemoryPrefs = replayHeadless;
   PlatformStartup startup = InstallPlatformServices(engine, platform, settings);
   if (!startup.ok) {
     std::fprintf(stderr, "ragbrawl: %s\n", startup.error.c_str());
@@ -141,6 +140,8 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
   }
 
   RegisterGameScenes(engine);
+  InstallReplays(engine);
+  if (replayHeadless) return RunReplayHeadless(engine, o.replay, o.verify);
   std::string start = o.scene.empty() ? kMenuScene : o.scene;
   if (!engine.Scenes().Has(start)) {
     std::fprintf(stderr, "ragbrawl: bad value '%s' for --scene NAME (no such scene)\n", start.c_str());

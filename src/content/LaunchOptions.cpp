@@ -55,6 +55,8 @@ const std::vector<Flag>& Flags() {
       {"--window", nullptr, "show the window during --scenario or --autoplay", [](LaunchOptions& o, const std::string&) { return o.window = true; }},
       {"--autoplay", nullptr, "a bot plays the player's side", [](LaunchOptions& o, const std::string&) { return o.autoplay = true; }},
       {"--matches", "N", "number of matches for --autoplay", [](LaunchOptions& o, const std::string& v) { int n; if (!Number(v, n) || n < 1) return false; o.matches = n; return true; }},
+      {"--replay", "FILE", "play a replay (in the window, or with --headless), then the menu", [](LaunchOptions& o, const std::string& v) { o.replay = v; return !v.empty(); }},
+      {"--verify", nullptr, "with --replay: play it headless at full speed; exit 0 when it reproduces, 1 when it diverges, 2 for a bad file", [](LaunchOptions& o, const std::string&) { return o.verify = true; }},
       {"--screenshot", "FILE", "render --frames N frames (default 60) and write a PNG", [](LaunchOptions& o, const std::string& v) { o.screenshot = v; return !v.empty(); }},
   };
   return flags;

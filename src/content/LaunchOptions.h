@@ -30,6 +30,8 @@ struct LaunchOptions {
   bool autoplay = false;
   int matches = 1;
   std::string screenshot;
+  std::string replay;  // --replay FILE
+  bool verify = false;  // --verify: check the replay headless, exit 0, 1 or 2
 };
 
 struct ParseResult {

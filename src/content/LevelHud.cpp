@@ -11,6 +11,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/render/Colour.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/FocusScope.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Outline.h"
@@ -126,6 +127,14 @@ void BuildEnemyBars(SceneObject& canvas, LevelHud& hud) {
   hud.enemyBarTemplate = EnemyHealthBarTemplate();
 }
 
+// An end-of-match panel pops up under a player who may still be clicking to attack: it takes presses
+// only a moment after it is up, and brings the cursor out at the centre of the screen (over no button).
+void MakeEndPanel(SceneObject& panel) {
+  auto& scope = panel.AddComponent<FocusScope>();
+  scope.pressGuard = FocusScope::kPopUpGuardSeconds;
+  scope.needsCursor = true;
+}
+
 void BuildWinPanel(SceneObject& canvas, LevelHud& hud) {
   // The effect sits under the panel: a warm flash across the screen and gold confetti.
   SceneObject& fx = CreateUiObject(canvas, "WinFX", RectSpec::Stretch());
@@ -153,6 +162,7 @@ void BuildWinPanel(SceneObject& canvas, LevelHud& hud) {
   Button& doubled = PanelButton(p, "DoubleRewardButton", RectSpec::At({0.5f, 1}, {0, -450}, {620, 100}),
                                 hudkeys::kDoubleReward, kGold);
   hud.doubleRewardButton = &doubled.Object();
+  MakeEndPanel(p);
   p.SetActive(false);
   hud.panelWin = &p;
 }
@@ -162,6 +172,7 @@ void BuildLosePanel(SceneObject& canvas, LevelHud& hud) {
   SceneObject& p = panel.Object();
   Caption(p, "Title", RectSpec::At({0.5f, 1}, {0, -24}, {840, 110}), hudkeys::kDefeat, 96.0f, Rgb(0x9A2A22));
   Caption(p, "Hint", RectSpec::At({0.5f, 1}, {0, -150}, {800, 80}), hudkeys::kDefeatHint, 40.0f, kInk);
+  MakeEndPanel(p);
   p.SetActive(false);
   hud.panelLose = &p;
 }

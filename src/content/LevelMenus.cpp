@@ -12,6 +12,7 @@
 #include "engine/render/QualitySettings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
+#include "engine/ui/FocusScope.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutRect.h"
 #include "engine/ui/Slider.h"
@@ -114,6 +115,7 @@ LevelMenus AddLevelMenus(Scene& scene, const LevelMenuOptions& options) {
   Image& backdrop = CreateImage(canvas, "PauseMenu", RectSpec::Stretch(), {0.0f, 0.0f, 0.0f, 0.6f});
   SceneObject& menu = backdrop.Object();
   pause.pauseMenu = &menu;
+  menu.AddComponent<FocusScope>();  // the keys stay in the menu; Escape is the pause key's own
   result.pauseMenu = &menu;
   Image& box = Panel(menu, "PauseBox", Centre({0.0f, 0.0f}, {760.0f, 880.0f}));
   SceneObject& b = box.Object();

@@ -20,8 +20,10 @@
 #include "engine/render/QualitySettings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
+#include "engine/ui/FocusScope.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/TextLabel.h"
+#include "engine/ui/TextLocalizer.h"
 #include "engine/ui/UiBuild.h"
 #include "engine/ui/VideoPlayer.h"
 #include "fighters/PlayerHP.h"
@@ -74,6 +76,14 @@ RectSpec Top(glm::vec2 position, glm::vec2 size) { return RectSpec::At({0.5f, 1.
 RectSpec Centre(glm::vec2 position, glm::vec2 size) { return RectSpec::At({0.5f, 0.5f}, position, size); }
 RectSpec Left(glm::vec2 position, glm::vec2 size) { return RectSpec::At({0.0f, 0.5f}, position, size); }
 RectSpec Right(glm::vec2 position, glm::vec2 size) { return RectSpec::At({1.0f, 0.5f}, position, size); }
+
+// "Equipped" and "Owned" agree with the weapon's name in some languages (the fists are plural): a
+// weapon's own form, when the tables have one, else the common one.
+std::string AgreeingKey(Engine& engine, const std::string& key, const std::string& weaponId) {
+  std::string own = key + "." + weaponId, text;
+  const TextLocalizer* tables = engine.Service<TextLocalizer>();
+  return tables && tables->Translate(own, text) ? own : key;
+}
 
 // --- The top bar: title, level, wallet ---------------------------------------------------------------
 void BuildTopBar(SceneObject& canvas, Scene& scene) {
@@ -145,10 +155,16 @@ void BuildLevels(SceneObject& canvas, SceneObject& overlays, Scene& scene) {
   play.buttonStart = &start.Object();
   play.videoPlayer = &video;
   OnClick(start, play, [](PlayButton& p) { p.StartSelectedLevel(); });
+  // The panel owns the keys while it is up; Escape backs out of it.
+  Ref<PlayButton> playRef = &play;
+  loading.Object().AddComponent<FocusScope>().onBack = [playRef] {
+    if (PlayButton* p = playRef.Get()) p->CancelLoading();
+  };
 
   // Shown while a lock's advertisement is asked for; hidden again whatever its outcome.
   Image& adLoading = CreateImage(overlays, "AdLoadingPanel", RectSpec::Stretch(), kPanelDark);
   Caption(adLoading.Object(), "AdLoadingText", Centre({0.0f, 0.0f}, {1000.0f, 90.0f}), "menu.adLoading", 52.0f);
+  adLoading.Object().AddComponent<FocusScope>();
 
   SceneObject& locks = scene.CreateObject("LevelLocks");
   Ref<LoadingProgress> bar = &progress;
@@ -224,12 +240,14 @@ void BuildWeaponShop(SceneObject& canvas, Scene& scene, const std::vector<MenuWe
     Image& equipped = CreateImage(entry, "Equipped", RectSpec::Stretch(4.0f), kGold);
     equipped.SetSprite("rounded:16");
     equipped.SetRaycastTarget(false);
-    Caption(equipped.Object(), "EquippedText", Right({-24.0f, 0.0f}, {220.0f, 60.0f}), "shop.equipped", 30.0f, kInkDark)
+    Caption(equipped.Object(), "EquippedText", Right({-24.0f, 0.0f}, {220.0f, 60.0f}),
+            AgreeingKey(scene.GetEngine(), "shop.equipped", weapon.id), 30.0f, kInkDark)
         .SetAlignment(TextAlign::MiddleRight);
     Caption(entry, "Name", Left({24.0f, 0.0f}, {240.0f, 60.0f}), "weapon." + weapon.id, 32.0f, kInkDark)
         .SetAlignment(TextAlign::MiddleLeft);
     ButtonText(button).Object().SetActive(false);
-    Caption(entry, "Owned", Right({-24.0f, 0.0f}, {220.0f, 60.0f}), "shop.owned", 30.0f, kGood)
+    Caption(entry, "Owned", Right({-24.0f, 0.0f}, {220.0f, 60.0f}),
+            AgreeingKey(scene.GetEngine(), "shop.owned", weapon.id), 30.0f, kGood)
         .SetAlignment(TextAlign::MiddleRight);
     Image& locked = CreateImage(entry, "Locked", Right({-165.0f, 0.0f}, {46.0f, 46.0f}), kInkDark);
     locked.SetSprite(kLockIcon);
@@ -360,15 +378,19 @@ void BuildSettings(SceneObject& canvas, SceneObject& overlays, Scene& scene) {
   Button& cycle = KeyButton(settings, "LanguageButton", Left({170.0f, 55.0f}, {300.0f, 90.0f}), "language.name",
                             kButtonQuiet, 34.0f);
   OnClick(cycle, language, [](LanguageSetiing& l) { l.SwitchLanguage(); });
-  static constexpr const char* kLanguages[] = {"English", "Russian", "Spanish", "French", "Turkish"};
-  for (int i = 0; i < LanguageSetiing::kOrderedCount; ++i) {
+  // The five of the index handler, then German, which the catalogue has too.
+  static constexpr const char* kLanguages[] = {"English", "Russian", "Spanish", "French", "Turkish", "German"};
+  for (int i = 0; i < static_cast<int>(std::size(kLanguages)); ++i) {
     std::string name = kLanguages[i];
     std::string key = "language." + name;
     for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     Button& pick =
         KeyButton(settings, "Language_" + name, Left({500.0f + 200.0f * static_cast<float>(i), 55.0f}, {185.0f, 80.0f}),
                   key, kButtonQuiet, 28.0f);
-    OnClick(pick, language, [i](LanguageSetiing& l) { l.SetLanguageByIndex(i); });
+    if (i < LanguageSetiing::kOrderedCount)
+      OnClick(pick, language, [i](LanguageSetiing& l) { l.SetLanguageByIndex(i); });
+    else
+      OnClick(pick, language, [name](LanguageSetiing& l) { l.SetLanguageByName(name); });
   }
 
   Caption(settings, "GraphicsLabel", Left({30.0f, -65.0f}, {240.0f, 60.0f}), "settings.graphics", 32.0f)
@@ -402,6 +424,9 @@ void BuildSettings(SceneObject& canvas, SceneObject& overlays, Scene& scene) {
   cancel.OnClick().AddPersistentListener([confirmPanel] {
     if (confirmPanel) confirmPanel->SetActive(false);
   });
+  confirm.Object().AddComponent<FocusScope>().onBack = [confirmPanel] {
+    if (confirmPanel) confirmPanel->SetActive(false);
+  };
   confirm.Object().SetActive(false);
   Button& eraseOpen = KeyButton(settings, "EraseProgressButton", Left({980.0f, -65.0f}, {400.0f, 80.0f}),
                                 "settings.erase", kDanger, 30.0f);
@@ -413,6 +438,28 @@ void BuildSettings(SceneObject& canvas, SceneObject& overlays, Scene& scene) {
       KeyButton(settings, "QuitButton", Right({-30.0f, -65.0f}, {260.0f, 80.0f}), "menu.quit", kButtonQuiet, 32.0f);
   Engine* owner = &engine;
   quit.OnClick().AddPersistentListener([owner] { owner->Quit(); });
+
+  // Escape on the bare menu asks first; Enter (the quit button has the focus) or the button quits.
+  Image& ask = CreateImage(overlays, "QuitConfirmPanel", RectSpec::Stretch(), kPanelDark);
+  Image& askBox = Panel(ask.Object(), "QuitConfirmBox", Centre({0.0f, 0.0f}, {900.0f, 360.0f}));
+  Caption(askBox.Object(), "QuitQuestion", Top({0.0f, -40.0f}, {820.0f, 140.0f}), "menu.quitConfirm", 48.0f);
+  Button& quitYes =
+      KeyButton(askBox.Object(), "QuitConfirmButton", RectSpec::At({0.5f, 0.0f}, {-200.0f, 50.0f}, {340.0f, 96.0f}),
+                "menu.quit", kDanger, 34.0f);
+  quitYes.OnClick().AddPersistentListener([owner] { owner->Quit(); });
+  Button& quitNo =
+      KeyButton(askBox.Object(), "QuitCancelButton", RectSpec::At({0.5f, 0.0f}, {200.0f, 50.0f}, {340.0f, 96.0f}),
+                "settings.cancel", kButtonQuiet, 34.0f);
+  Ref<SceneObject> askPanel = &ask.Object();
+  auto close = [askPanel] {
+    if (askPanel) askPanel->SetActive(false);
+  };
+  quitNo.OnClick().AddPersistentListener(close);
+  auto& askScope = ask.Object().AddComponent<FocusScope>();
+  askScope.onBack = close;
+  askScope.defaultSelection = &quitYes;
+  ask.Object().SetActive(false);
+  if (PlayButton* play = scene.FindFirst<PlayButton>()) play->quitConfirmPanel = &ask.Object();
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ class Joystick : public Behaviour, public PointerHandler, public LayoutChangeHan
   // Raised with the new value on every drag and press, and with (0, 0) on release.
   using DragEvent = Notification<Joystick, glm::vec2>;
 
-  // --- Fields, in their fixed order ---
+  // --- Fields (tags: see Behaviour.h) ---
  private:
   DragEvent onJoystickDragged;  // subscribe through OnJoystickDragged()
 

@@ -29,7 +29,7 @@ class RagdollThirdPersonCamera : public Behaviour {
   static constexpr float kSliderMin = 0.1f;
   static constexpr float kSliderMax = 10.0f;
 
-  // --- Fields, in their fixed order ---
+  // --- Fields (tags: see Behaviour.h) ---
   Ref<SceneObject> target;  // scene; what it orbits (its transform); found at the first frame when empty
   float distance = 5.0f;    // scene; wanted distance from the focus; the wheel changes it on a desktop
   float height = 2.0f;      // scene; focus height above the target's origin, at least 1.5 in effect

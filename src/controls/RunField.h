@@ -15,7 +15,7 @@ class Outline;
 class RunField : public Behaviour, public PointerHandler {
   RB_BEHAVIOUR(RunField)
  public:
-  // --- Fields, in their fixed order ---
+  // --- Fields (tags: see Behaviour.h) ---
   bool InRunField() const { return inRunField; }
 
  private:

@@ -12,7 +12,7 @@ namespace rb {
 class TouchField : public Behaviour, public PointerHandler {
   RB_BEHAVIOUR(TouchField)
  public:
-  // --- Fields, in their fixed order (run time only) ---
+  // --- Fields (run time only) ---
   glm::vec2 touchDist{0.0f};   // pixels moved during the last frame; (0, 0) when not pressed
   glm::vec2 pointerOld{0.0f};  // the pointer's position as last seen, pixels
   bool isPressed = false;      // between pointer down and pointer up on the area

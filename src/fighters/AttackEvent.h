@@ -18,7 +18,7 @@ class SceneObject;
 class AttackEvent : public Behaviour {
   RB_BEHAVIOUR(AttackEvent)
  public:
-  // --- Fields, in their fixed order (all configured in the template) ---
+  // --- Fields (all configured in the template) ---
   std::vector<Ref<Collider>> swordCollider;  // the weapon colliders, switched together
   Ref<AudioEmitter> audioSource;             // plays the footsteps
   std::vector<ClipRef> footstepSounds;       // one drawn per step

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/app/Engine.h"
@@ -14,6 +15,7 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/TextLabel.h"
+#include "engine/ui/TextLocalizer.h"
 #include "fighters/RagdollEnemyAI.h"
 
 namespace rb::health {
@@ -21,12 +23,30 @@ namespace rb::health {
 // Both bars are scaled to 100 points, whatever the fighter started with.
 inline constexpr float kBarScale = 100.0f;
 
-// The shortest text that reads back as the same value: 100 -> "100", 7.5 -> "7.5", -5 -> "-5".
-inline std::string FormatNumber(float hp) { return fmt::format("{}", hp); }
+// The locale tables' key for the language's decimal separator ("," in Russian, French, German...).
+inline constexpr const char* kDecimalSeparatorKey = "number.decimalSeparator";
+
+// The shortest text that reads back as the same value, with the given decimal separator: 100 -> "100",
+// 7.5 -> "7.5" (or "7,5"). Health below 0 shows as 0: the value itself may go on below (the player's
+// does), but "-5" health means nothing to a player.
+inline std::string FormatNumber(float hp, std::string_view decimalSeparator = ".") {
+  std::string text = fmt::format("{}", hp > 0.0f ? hp : 0.0f);
+  if (std::size_t dot = text.find('.'); dot != std::string::npos && decimalSeparator != ".")
+    text.replace(dot, 1, decimalSeparator);
+  return text;
+}
+
+// The current language's separator, "." when the tables do not say.
+inline std::string DecimalSeparator(const Engine& engine) {
+  std::string separator = ".";
+  if (const TextLocalizer* tables = engine.Service<TextLocalizer>())
+    if (!tables->Translate(kDecimalSeparatorKey, separator) || separator.empty()) separator = ".";
+  return separator;
+}
 
 // Writes the number and the bar's fill (hp / 100; the bar itself shows it clamped to 0..1).
 inline void Show(TextLabel* text, Image* bar, float hp) {
-  if (text) text->SetText(FormatNumber(hp));
+  if (text) text->SetText(FormatNumber(hp, DecimalSeparator(text->GetEngine())));
   if (bar) bar->SetFillAmount(hp / kBarScale);
 }
 

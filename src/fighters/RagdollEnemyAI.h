@@ -24,7 +24,7 @@ class RagdollEnemyAI : public Behaviour {
   static constexpr float kAnimatorOffDelay = 2.5f;  // seconds after death before the rig's animator stops
   static constexpr float kFallCrossFade = 0.12f;    // seconds of the cross-fade into "Fall" at death
 
-  // --- Fields, in their fixed order ---
+  // --- Fields (tags: see Behaviour.h) ---
   float walkSpeed = 2.0f;                       // scene; units per second while chasing
   float rotationSpeed = 10.0f;                  // scene; times the frame time = the turn's interpolation fraction
   float attackDistance = 2.0f;                  // scene; ground distance at or below which it stops and attacks

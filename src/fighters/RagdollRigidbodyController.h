@@ -31,7 +31,7 @@ class RagdollRigidbodyController : public Behaviour {
   // The number of attack variants each weapon's float parameter picks from.
   static constexpr int kAttackVariants = 4;
 
-  // --- Fields, in their fixed order ---
+  // --- Fields (tags: see Behaviour.h) ---
   float walkSpeed = 2.0f;            // scene; units per second
   float rotationSpeed = 10.0f;       // scene; times the frame time = the turn's interpolation fraction
   Ref<Animator> animator;            // scene; the one on this object when left empty

@@ -24,7 +24,7 @@ class SwordBloodSpawner : public Behaviour {
   static constexpr float kAudioMinDistance = 5.0f;
   static constexpr float kAudioMaxDistance = 30.0f;
 
-  // --- Fields, in their fixed order ---
+  // --- Fields (tags: see Behaviour.h) ---
   std::vector<TemplateRef> bloodEffectTemplates;  // BloodDecals templates, one drawn per contact point
   std::uint32_t aiLayer = 0;         // layer mask (bit n = layer n) of the bodies; everything else is scenery
   Ref<AudioEmitter> audioSource;     // plays both kinds of contact sound

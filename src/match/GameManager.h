@@ -46,7 +46,7 @@ class GameManager : public Behaviour {
   static constexpr double kEndPanelDelay = 3.0;    // game seconds from the deciding death to the panel
   static constexpr std::int32_t kWinPoints = 100;  // level points per win
 
-  // --- Fields, in their fixed order ---
+  // --- Fields (tags: see Behaviour.h) ---
   std::vector<PlayerSkinTemplate> playerSkins;  // scene; at least one entry
   Ref<SceneObject> playerSpawnPoint;            // scene; its world position and rotation
   Ref<TextLabel> timerText;                     // scene; the countdown's whole seconds

@@ -7,6 +7,7 @@
 #include "engine/app/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/FocusScope.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/UiBuild.h"
@@ -80,6 +81,13 @@ AdOverlay& AdOverlay::Create(Scene& scene) {
     if (AdOverlay* o = self.Get()) o->Close();
   });
 
+  // The advertisement owns the keys while it shows; Escape closes it once it may be closed. It can pop
+  // up as a match ends, so a click meant for the fight does not close it.
+  auto& scope = root.AddComponent<FocusScope>();
+  scope.pressGuard = FocusScope::kPopUpGuardSeconds;
+  scope.onBack = [self] {
+    if (AdOverlay* o = self.Get()) o->Close();
+  };
   root.SetActive(false);
   return overlay;
 }

@@ -20,7 +20,7 @@ class AudioControl : public Behaviour {
   static constexpr float kOnDb = 0.0f;
   static constexpr float kOffDb = -80.0f;
 
-  // --- Fields, in their fixed order ---
+  // --- Fields (tags: see Behaviour.h) ---
   std::string audioOn;                          // scene; the icon while sound is on (a sprite name)
   std::string audioOff;                         // scene; the icon while sound is off
   Ref<Image> audioButton;                       // scene; the toggle's image

@@ -52,7 +52,10 @@ void LanguageSetiing::SwitchLanguage() {
 
 void LanguageSetiing::SetLanguageByIndex(int index) {
   if (index < 0 || index >= kOrderedCount) return;
-  const std::string& name = orderedLanguages[static_cast<std::size_t>(index)];
+  SetLanguageByName(orderedLanguages[static_cast<std::size_t>(index)]);
+}
+
+void LanguageSetiing::SetLanguageByName(const std::string& name) {
   LocalizationCatalog* catalog = GetEngine().Service<LocalizationCatalog>();
   if (!catalog || !catalog->HasLanguage(name)) {
     GetLog().Warning("[LanguageSetiing] Язык " + name + " не найден в каталоге локализации!");

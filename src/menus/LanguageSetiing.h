@@ -18,6 +18,9 @@ class LanguageSetiing : public Behaviour {
  public:
   void SwitchLanguage();               // the next catalogue language, saved
   void SetLanguageByIndex(int index);  // one of orderedLanguages, saved
+  // Any catalogue language by its English name, saved, with the same checks and log lines (the
+  // settings' German button: German is in the catalogue but not among orderedLanguages).
+  void SetLanguageByName(const std::string& name);
 
   // Read-only views for the settings screen and tests.
   int CurrentIndex() const { return currentIndex; }

@@ -15,7 +15,7 @@ class AudioEmitter;
 class MusicManager : public Behaviour {
   RB_BEHAVIOUR(MusicManager)
  public:
-  // --- Fields, in their fixed order ---
+  // --- Fields (tags: see Behaviour.h) ---
   Ref<AudioEmitter> audioSource;     // scene; plays the music
   std::vector<ClipRef> musicTracks;  // scene; the playlist, possibly empty
 

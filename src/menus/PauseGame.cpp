@@ -3,8 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/app/Engine.h"
+#include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
+#include "engine/ui/EventSystem.h"
 #include "platform/AdService.h"
 #include "platform/DeviceInfo.h"
 #include "platform/TimeScaleService.h"
@@ -13,7 +15,11 @@ namespace rb {
 
 void PauseGame::OnFrame() {
   const Input* input = GetEngine().Service<Input>();
-  if (input && input->GetKeyDown(Key::Escape)) PauseGameControl();
+  if (!input || !input->GetKeyDown(Key::Escape)) return;
+  // An open dropdown (or another dialog) took the key as "back".
+  if (const EventSystem* events = GetScene().FindSystem<EventSystem>(); events && events->BackHandledThisFrame())
+    return;
+  PauseGameControl();
 }
 
 void PauseGame::PauseGameControl() {
@@ -27,11 +33,14 @@ void PauseGame::PauseGameControl() {
   if (pauseMenu && pauseMenu->ActiveInHierarchy()) {
     const DeviceInfo* device = engine.Service<DeviceInfo>();
     bool mobile = device && device->IsMobile();
-    if (input) {
-      input->SetCursorVisible(mobile);
-      input->SetCursorLock(mobile ? CursorLockMode::None : CursorLockMode::Locked);
-    }
     pauseMenu->SetActive(false);
+    // Resuming over a win or lose panel gives the cursor back to the panel, not to the camera.
+    const EventSystem* events = GetScene().FindSystem<EventSystem>();
+    bool panelNeedsCursor = events && events->CursorWanted();
+    if (input) {
+      input->SetCursorVisible(mobile || panelNeedsCursor);
+      input->SetCursorLock(mobile || panelNeedsCursor ? CursorLockMode::None : CursorLockMode::Locked);
+    }
     scale->SetScale(1.0f);
     return;
   }

@@ -3,11 +3,14 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/app/Engine.h"
+#include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/VideoPlayer.h"
 #include "match/SavedKeys.h"
 #include "platform/AdService.h"
+#include "platform/DeviceInfo.h"
 #include "platform/PrefsStore.h"
 
 namespace rb {
@@ -19,7 +22,23 @@ void PlayButton::OnFirstFrame() {
 
 void PlayButton::OnFrame() {
   const Input* input = GetEngine().Service<Input>();
-  if (input && input->GetKeyDown(Key::Escape)) GetEngine().Quit();
+  if (!input || !input->GetKeyDown(Key::Escape)) return;
+  // An open dropdown, dialog or the loading panel took the key as "back".
+  if (const EventSystem* events = GetScene().FindSystem<EventSystem>(); events && events->BackHandledThisFrame())
+    return;
+  const DeviceInfo* device = GetEngine().Service<DeviceInfo>();
+  bool mobile = device && device->IsMobile();
+  if (SceneObject* confirm = quitConfirmPanel.Get(); confirm && !mobile) {
+    confirm->SetActive(true);
+    return;
+  }
+  GetEngine().Quit();
+}
+
+void PlayButton::CancelLoading() {
+  StopAllSequences();  // the loading waits are the only sequences it runs
+  selectedLevel = 0;
+  if (panelLoading) panelLoading->SetActive(false);
 }
 
 void PlayButton::LoadCurrentLevel(const std::string& level) {
@@ -36,7 +55,11 @@ void PlayButton::ChooseLevel(std::int32_t level) {
   if (AdService* ads = GetEngine().Service<AdService>()) ads->ShowInterstitial();
   selectedLevel = level;
   if (PrefsStore* prefs = GetEngine().Service<PrefsStore>()) keys::Write(*prefs, keys::kLevel, level);
+  // A panel closed with Escape and opened again starts over: text and spinner, no start button yet.
+  if (textLoading) textLoading->SetActive(true);
+  if (buttonStart) buttonStart->SetActive(false);
   if (panelLoading) panelLoading->SetActive(true);
+  if (videoPlayer) videoPlayer->Play();
   StartSequence(LoadingWait());
 }
 

@@ -14,7 +14,7 @@ class SceneObject;
 class UnlockLevel : public Behaviour {
   RB_BEHAVIOUR(UnlockLevel)
  public:
-  // --- Fields, in their fixed order ---
+  // --- Fields (tags: see Behaviour.h) ---
   Ref<SceneObject> lockObject;    // scene; the overlay, hidden once unlocked
   Ref<SceneObject> loadingPanel;  // scene, optional; up while the advertisement is asked for
   std::string prefsName;          // scene; this lock's key, one per lock

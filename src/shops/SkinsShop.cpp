@@ -10,6 +10,7 @@
 #include "engine/ui/Button.h"
 #include "platform/AdService.h"
 #include "platform/PrefsStore.h"
+#include "shops/ShopOwnership.h"
 
 namespace rb {
 
@@ -22,6 +23,7 @@ void Show(const Ref<SceneObject>& object, bool shown) {
 }
 
 bool HasId(const std::shared_ptr<SkinItemUI>& item) { return item && !item->skinId.empty(); }
+const std::string& SkinId(const SkinItemUI& item) { return item.skinId; }
 
 }  // namespace
 
@@ -36,27 +38,11 @@ void SkinsShop::OnFirstFrame() {
 }
 
 void SkinsShop::LoadShopState() {
-  const PrefsStore* prefs = GetEngine().Service<PrefsStore>();
-  IdList firstStart;
-  if (!skinItems.empty() && HasId(skinItems[0])) firstStart.Add(skinItems[0]->skinId);
-  unlockedSkinIds = prefs ? keys::ReadPresenceFirst(*prefs, keys::kUnlockedSkins, firstStart) : firstStart;
-  selectedSkinId = prefs ? keys::ReadDefaultOnly(*prefs, keys::kSelectedSkin) : std::string();
-
-  if (selectedSkinId.empty() || !unlockedSkinIds.Contains(selectedSkinId)) {
-    if (!skinItems.empty() && HasId(skinItems[0]) && unlockedSkinIds.Contains(skinItems[0]->skinId)) {
-      selectedSkinId = skinItems[0]->skinId;
-      SaveShopState();
-    } else {
-      selectedSkinId.clear();
-      for (const auto& item : skinItems) {
-        if (HasId(item) && unlockedSkinIds.Contains(item->skinId)) {
-          selectedSkinId = item->skinId;
-          SaveShopState();
-          break;
-        }
-      }
-    }
-  }
+  shop::Ownership o = shop::LoadOwnership(GetEngine().Service<PrefsStore>(), keys::kUnlockedSkins,
+                                          keys::kSelectedSkin, skinItems, SkinId);
+  unlockedSkinIds = std::move(o.owned);
+  selectedSkinId = std::move(o.selected);
+  if (o.selectionMoved) SaveShopState();
   for (const auto& item : skinItems)
     if (HasId(item)) item->isUnlocked = unlockedSkinIds.Contains(item->skinId);
 }
@@ -70,18 +56,8 @@ void SkinsShop::InitializeShopItems() {
     unlockedSkinIds.Add(first->skinId);
     first->isUnlocked = true;
   }
-  if (selectedSkinId.empty() || !unlockedSkinIds.Contains(selectedSkinId)) {
-    selectedSkinId.clear();
-    bool found = false;
-    for (const auto& item : skinItems) {
-      if (HasId(item) && unlockedSkinIds.Contains(item->skinId)) {
-        selectedSkinId = item->skinId;
-        found = true;
-        break;
-      }
-    }
-    if (!found && HasId(skinItems[0])) selectedSkinId = skinItems[0]->skinId;
-  }
+  shop::RepairSelection(skinItems, unlockedSkinIds, SkinId, selectedSkinId);
+
 
   for (const auto& item : skinItems) {
     if (!item) {

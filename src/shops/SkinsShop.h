@@ -25,7 +25,7 @@ class SkinsShop : public Behaviour {
   static constexpr std::string_view UnlockedSkinsKey = keys::kUnlockedSkins.name;
   static constexpr std::string_view SelectedSkinKey = keys::kSelectedSkin.name;
 
-  // --- Fields, in their fixed order ---
+  // --- Fields (tags: see Behaviour.h) ---
   // Scene: every entry in display order; a null element is a hole in the list (reported, skipped).
   std::vector<std::shared_ptr<SkinItemUI>> skinItems;
   ClipRef unlockSound;            // scene

@@ -11,6 +11,7 @@
 #include "engine/ui/TextLabel.h"
 #include "match/MoneyGame.h"
 #include "platform/PrefsStore.h"
+#include "shops/ShopOwnership.h"
 
 namespace rb {
 
@@ -24,6 +25,7 @@ void Show(const Ref<SceneObject>& object, bool shown) {
 }
 
 bool HasId(const std::shared_ptr<WeaponItemUI>& item) { return item && !item->weaponId.empty(); }
+const std::string& WeaponId(const WeaponItemUI& item) { return item.weaponId; }
 
 }  // namespace
 
@@ -51,27 +53,11 @@ void WeaponShop::OnFirstFrame() {
 }
 
 void WeaponShop::LoadShopState() {
-  const PrefsStore* prefs = GetEngine().Service<PrefsStore>();
-  IdList firstStart;
-  if (!weaponItems.empty() && HasId(weaponItems[0])) firstStart.Add(weaponItems[0]->weaponId);
-  purchasedWeaponIds = prefs ? keys::ReadPresenceFirst(*prefs, keys::kPurchasedWeapons, firstStart) : firstStart;
-  selectedWeaponId = prefs ? keys::ReadDefaultOnly(*prefs, keys::kSelectedWeapon) : std::string();
-
-  if (selectedWeaponId.empty() || !purchasedWeaponIds.Contains(selectedWeaponId)) {
-    if (!weaponItems.empty() && HasId(weaponItems[0]) && purchasedWeaponIds.Contains(weaponItems[0]->weaponId)) {
-      selectedWeaponId = weaponItems[0]->weaponId;
-      SaveShopState();
-    } else {
-      selectedWeaponId.clear();
-      for (const auto& item : weaponItems) {
-        if (HasId(item) && purchasedWeaponIds.Contains(item->weaponId)) {
-          selectedWeaponId = item->weaponId;
-          SaveShopState();
-          break;
-        }
-      }
-    }
-  }
+  shop::Ownership o = shop::LoadOwnership(GetEngine().Service<PrefsStore>(), keys::kPurchasedWeapons,
+                                          keys::kSelectedWeapon, weaponItems, WeaponId);
+  purchasedWeaponIds = std::move(o.owned);
+  selectedWeaponId = std::move(o.selected);
+  if (o.selectionMoved) SaveShopState();
   for (const auto& item : weaponItems)
     if (HasId(item)) item->isPurchased = purchasedWeaponIds.Contains(item->weaponId);
 }
@@ -88,18 +74,8 @@ void WeaponShop::InitializeShopItems() {
       first->isPurchased = true;
     }
   }
-  if (selectedWeaponId.empty() || !purchasedWeaponIds.Contains(selectedWeaponId)) {
-    selectedWeaponId.clear();
-    bool found = false;
-    for (const auto& item : weaponItems) {
-      if (HasId(item) && purchasedWeaponIds.Contains(item->weaponId)) {
-        selectedWeaponId = item->weaponId;
-        found = true;
-        break;
-      }
-    }
-    if (!found && HasId(weaponItems[0])) selectedWeaponId = weaponItems[0]->weaponId;
-  }
+  shop::RepairSelection(weaponItems, purchasedWeaponIds, WeaponId, selectedWeaponId);
+
 
   for (const auto& item : weaponItems) {
     if (!item) {
@@ -150,14 +126,8 @@ void WeaponShop::OnItemClicked(const std::shared_ptr<WeaponItemUI>& item) {
     PlaySound(selectSound);
     std::string previous = selectedWeaponId;
     selectedWeaponId = item->weaponId;
-    if (!previous.empty()) {
-      for (const auto& other : weaponItems) {
-        if (other && other->weaponId == previous) {
-          UpdateItemVisuals(other);
-          break;
-        }
-      }
-    }
+    if (!previous.empty())
+      if (const auto* other = shop::FindById(weaponItems, previous, WeaponId)) UpdateItemVisuals(*other);
     UpdateItemVisuals(item);
     SaveShopState();
     GetLog().Info("Выбрано оружие: " + selectedWeaponId);

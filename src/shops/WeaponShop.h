@@ -30,7 +30,7 @@ class WeaponShop : public Behaviour {
   static constexpr std::string_view SelectedWeaponKey = keys::kSelectedWeapon.name;
   static constexpr double kNotEnoughMoneySeconds = 3.0;  // game time the refusal panel stays up
 
-  // --- Fields, in their fixed order ---
+  // --- Fields (tags: see Behaviour.h) ---
   // Scene: every entry in display order; a null element is a hole in the list (reported, skipped).
   std::vector<std::shared_ptr<WeaponItemUI>> weaponItems;
   Ref<SceneObject> notEnoughMoneyPanel;  // scene, optional

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "content/ContentContext.h"
+#include "content/ContentScenario.h"
 #include "content/GameScenes.h"
 #include "content/LevelMenus.h"
 #include "content/MenuScene.h"
@@ -87,15 +88,22 @@ struct MenuWorld : ::testing::Test {
   Scene& Current() { return *engine.CurrentScene(); }
 
   // Runs a scenario document; its failure text on failure, "" when every step ran and every expect held.
-  std::string Play(const std::string& text) {
+  std::string Play(const std::string& text) { return RunScenario(text, true); }
+  // The steps of a document in the current scene, without starting one: a test checks something in
+  // between, then goes on.
+  std::string Continue(const std::string& text) { return RunScenario(text, false); }
+
+  std::string RunScenario(const std::string& text, bool start) {
     Install();
     nlohmann::json document = nlohmann::json::parse(text);
     ScenarioRunner runner(engine);
     RegisterInputScenarioSteps(runner);
     RegisterScenarioPlatform(runner);
+    RegisterContentScenario(runner);
     std::string error;
     if (!runner.Load(document, error)) return "load: " + error;
-    if (runner.Run() != 0) return runner.FailureText().empty() ? "failed" : runner.FailureText();
+    if ((start ? runner.Run() : runner.RunSteps()) != 0)
+      return runner.FailureText().empty() ? "failed" : runner.FailureText();
     return {};
   }
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/anim/Animator.h"
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 
 namespace rb {

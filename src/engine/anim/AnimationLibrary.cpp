@@ -8,7 +8,7 @@
 
 #include "engine/anim/AnimJson.h"
 #include "engine/anim/AnimationLoadError.h"
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 
 namespace rb {
 

@@ -14,6 +14,7 @@ class Scene;
 
 class AnimationSystem : public SceneSystem {
  public:
+  static constexpr int kPhaseOrder = SystemOrder::kAnimation;
   explicit AnimationSystem(Scene&) {}
 
   void Add(Animator& animator);  // an Animator adds itself when it is created

@@ -92,6 +92,8 @@ std::string CheckReachable(ScenarioRunner& r, SceneObject& object, glm::vec2 at)
   return {};
 }
 
+constexpr int kGuardWaitFrames = 600;  // far beyond any panel's guard at any frame rate
+
 std::string LockedCursorError(const std::string& what) {
   return "the cursor is locked, so the mouse cannot reach " + what +
          "; free the cursor first, or use a finger: {\"pointer\": {\"on\": ..., \"id\": 0, \"down\": [0, 0], \"up\": "
@@ -296,6 +298,8 @@ std::string RunClick(ScenarioRunner& r, const json& s) {
   if (!rect) return error;
   if (input->CursorLock() == CursorLockMode::Locked) return LockedCursorError("'" + name + "'");
   if (input->GetMouseButton(0)) return "the left mouse button is already down";
+  // A player waits until a panel that has just popped up takes presses; so does a scripted click.
+  for (int i = 0; i < kGuardWaitFrames && EventSystem::GuardingScope(object); ++i) r.RunFrames(1);
   glm::vec2 at = rect->ScreenCenter();
   if (std::string e = CheckReachable(r, *object, at); !e.empty()) return e;
   ScriptedInput script(*input);

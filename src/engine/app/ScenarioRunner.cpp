@@ -12,14 +12,21 @@ namespace rb {
 namespace {
 using json = nlohmann::json;
 
-std::string Need(const json& v, bool ok, const char* what) { return ok ? std::string() : std::string("expected ") + what + ", got " + v.dump(); }
+std::string Need(const json& v, bool ok, const char* what) {
+  return ok ? std::string() : std::string("expected ") + what + ", got " + v.dump();
+}
 
-std::string ValidateNonNegativeNumber(const json& v) { return Need(v, v.is_number() && v.get<double>() >= 0, "a number of 0 or more"); }
-std::string ValidateCount(const json& v) { return Need(v, v.is_number_integer() && v.get<long long>() >= 0, "a whole number of 0 or more"); }
+std::string ValidateNonNegativeNumber(const json& v) {
+  return Need(v, v.is_number() && v.get<double>() >= 0, "a number of 0 or more");
+}
+std::string ValidateCount(const json& v) {
+  return Need(v, v.is_number_integer() && v.get<long long>() >= 0, "a whole number of 0 or more");
+}
 
 // Steps whose module has not landed yet: validated for shape, refused when run.
 ScenarioRunner::StepKind Unavailable(const std::string& key, std::function<std::string(const json&)> validate) {
-  return {std::move(validate), [key](ScenarioRunner&, const json&) { return "the '" + key + "' step is not available yet in this build"; }};
+  return {std::move(validate),
+          [key](ScenarioRunner&, const json&) { return "the '" + key + "' step is not available yet in this build"; }};
 }
 }  // namespace
 
@@ -31,7 +38,9 @@ ScenarioRunner::ScenarioRunner(Engine& e) : engine(e) {
 ScenarioRunner::~ScenarioRunner() { engine.GetLog().RemoveSink(logSink); }
 
 void ScenarioRunner::RegisterStep(const std::string& key, StepKind kind) { steps[key] = std::move(kind); }
-void ScenarioRunner::RegisterCondition(const std::string& key, ConditionKind kind) { conditions[key] = std::move(kind); }
+void ScenarioRunner::RegisterCondition(const std::string& key, ConditionKind kind) {
+  conditions[key] = std::move(kind);
+}
 void ScenarioRunner::RegisterSetting(const std::string& key, SettingKind kind) { settings[key] = std::move(kind); }
 void ScenarioRunner::AddSnapshotField(std::function<void(json&)> fill) { snapshotFields.push_back(std::move(fill)); }
 
@@ -41,17 +50,19 @@ void ScenarioRunner::RegisterBuiltins() {
                             r.RunFrames(s["frames"].get<int>());
                             return std::string();
                           }});
-  RegisterStep("seconds", {[](const json& s) { return ValidateNonNegativeNumber(s["seconds"]); },
-                           [](ScenarioRunner& r, const json& s) {
-                             Engine& e = r.GetEngine();
-                             double end = e.GetTime().GameTime() + s["seconds"].get<double>() - 1e-9;
-                             double realEnd = e.GetTime().RealTime() + kStepRealLimit;
-                             while (e.GetTime().GameTime() < end && !e.QuitRequested()) {
-                               if (e.GetTime().RealTime() >= realEnd) return std::string("game time did not advance for ten real minutes (is the game paused?)");
-                               r.RunFrames(1);
-                             }
-                             return std::string();
-                           }});
+  RegisterStep("seconds",
+               {[](const json& s) { return ValidateNonNegativeNumber(s["seconds"]); },
+                [](ScenarioRunner& r, const json& s) {
+                  Engine& e = r.GetEngine();
+                  double end = e.GetTime().GameTime() + s["seconds"].get<double>() - 1e-9;
+                  double realEnd = e.GetTime().RealTime() + kStepRealLimit;
+                  while (e.GetTime().GameTime() < end && !e.QuitRequested()) {
+                    if (e.GetTime().RealTime() >= realEnd)
+                      return std::string("game time did not advance for ten real minutes (is the game paused?)");
+                    r.RunFrames(1);
+                  }
+                  return std::string();
+                }});
   RegisterStep("until", {[this](const json& s) {
                            std::string e = ValidateCondition(s["until"]);
                            if (!e.empty()) return "until: " + e;
@@ -67,9 +78,11 @@ void ScenarioRunner::RegisterBuiltins() {
                            timeout = std::min(timeout, kStepRealLimit);
                            double realEnd = e.GetTime().RealTime() + timeout;
                            while (!r.Evaluate(s["until"])) {
-                             if (e.QuitRequested()) return std::string("the game quit while waiting for ") + s["until"].dump();
+                             if (e.QuitRequested())
+                               return std::string("the game quit while waiting for ") + s["until"].dump();
                              if (e.GetTime().RealTime() >= realEnd)
-                               return "timed out after " + std::to_string(timeout) + " s waiting for " + s["until"].dump();
+                               return "timed out after " + std::to_string(timeout) + " s waiting for " +
+                                      s["until"].dump();
                              r.RunFrames(1);
                            }
                            return std::string();
@@ -77,7 +90,8 @@ void ScenarioRunner::RegisterBuiltins() {
   RegisterStep("console", {[](const json& s) { return Need(s["console"], s["console"].is_string(), "a command line"); },
                            [](ScenarioRunner& r, const json& s) {
                              ConsoleResult res = r.GetEngine().GetConsole().Execute(s["console"].get<std::string>());
-                             r.GetEngine().GetLog().Info("> " + s["console"].get<std::string>() + (res.text.empty() ? "" : "\n" + res.text));
+                             r.GetEngine().GetLog().Info("> " + s["console"].get<std::string>() +
+                                                         (res.text.empty() ? "" : "\n" + res.text));
                              return res.ok ? std::string() : "console: " + res.text;
                            }});
   RegisterStep("expect", {[this](const json& s) {
@@ -97,13 +111,20 @@ void ScenarioRunner::RegisterBuiltins() {
   auto isObject = [](const char* key) {
     return [key](const json& s) { return Need(s[key], s[key].is_object(), "an object"); };
   };
-  RegisterStep("key", Unavailable("key", [](const json& s) { return Need(s["key"], s["key"].is_string(), "a key name"); }));
+  RegisterStep("key",
+               Unavailable("key", [](const json& s) { return Need(s["key"], s["key"].is_string(), "a key name"); }));
   RegisterStep("mouse", Unavailable("mouse", isObject("mouse")));
   RegisterStep("axes", Unavailable("axes", isObject("axes")));
-  RegisterStep("touches", Unavailable("touches", [](const json& s) { return Need(s["touches"], s["touches"].is_array(), "a list of touches"); }));
-  RegisterStep("click", Unavailable("click", [](const json& s) { return Need(s["click"], s["click"].is_string(), "an object name"); }));
+  RegisterStep("touches", Unavailable("touches", [](const json& s) {
+                 return Need(s["touches"], s["touches"].is_array(), "a list of touches");
+               }));
+  RegisterStep("click", Unavailable("click", [](const json& s) {
+                 return Need(s["click"], s["click"].is_string(), "an object name");
+               }));
   RegisterStep("pointer", Unavailable("pointer", isObject("pointer")));
-  RegisterStep("screenshot", Unavailable("screenshot", [](const json& s) { return Need(s["screenshot"], s["screenshot"].is_string(), "a file name"); }));
+  RegisterStep("screenshot", Unavailable("screenshot", [](const json& s) {
+                 return Need(s["screenshot"], s["screenshot"].is_string(), "a file name");
+               }));
 
   RegisterCondition("scene", {[](const json& v) { return Need(v, v.is_string(), "a scene name"); },
                               [](ScenarioRunner& r, const json& v) {
@@ -281,6 +302,10 @@ int ScenarioRunner::Run() {
     return 1;
   }
   engine.Scenes().LoadNow(start);
+  return RunSteps();
+}
+
+int ScenarioRunner::RunSteps() {
   if (!document.contains("steps")) return 0;
   const json& list = document["steps"];
   for (std::size_t i = 0; i < list.size(); ++i) {

@@ -53,6 +53,8 @@ class ScenarioRunner {
   bool LoadFile(const std::string& path, std::string& error);
   // Runs every step; 0 when all ran and every expect held, 1 otherwise.
   int Run();
+  // Only the steps, in the scene as it is: a test goes on from where an earlier run left the game.
+  int RunSteps();
 
   Engine& GetEngine() { return engine; }
   double FrameTime() const { return frameTime; }

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/EngineModule.h"
+#include "engine/core/EngineModule.h"
+#include "engine/render/RenderSurface.h"
 
 union SDL_Event;
 struct SDL_Window;
@@ -34,7 +35,7 @@ struct WindowConfig {
   bool hidden = false;  // tests and screenshot runs never show it
 };
 
-class Window : public EngineModule {
+class Window : public EngineModule, public RenderSurface {
  public:
   // Null with `error` set when SDL or the GL context cannot be had. SDL's video part and the GL
   // driver then stay loaded until the process ends, whatever windows come and go.
@@ -52,16 +53,15 @@ class Window : public EngineModule {
   // state (visibility, relative mode when locked) each frame.
   void AttachInput(std::shared_ptr<Input> input);
 
-  using EventListener = std::function<void(const SDL_Event&)>;
-  int AddEventListener(EventListener listener);
-  void RemoveEventListener(int id);
+  int AddEventListener(EventListener listener) override;
+  void RemoveEventListener(int id) override;
   // Called with the new drawable size in pixels after the window changed size or fullscreen state.
   int AddResizeListener(std::function<void(glm::ivec2)> listener);
   void RemoveResizeListener(int id);
 
-  glm::ivec2 Size() const { return drawableSize; }  // drawable pixels: what the renderer and the UI use
-  glm::ivec2 WindowSize() const;                    // SDL's window units (mouse events come in these)
-  float PixelScale() const;                         // drawable pixels per window unit (HiDPI)
+  glm::ivec2 Size() const override { return drawableSize; }  // drawable pixels: what the renderer and the UI use
+  glm::ivec2 WindowSize() const;                             // SDL's window units (mouse events come in these)
+  float PixelScale() const;                                  // drawable pixels per window unit (HiDPI)
 
   bool Fullscreen() const { return fullscreen; }
   void SetFullscreen(bool value);
@@ -72,7 +72,7 @@ class Window : public EngineModule {
   bool Offscreen() const { return offscreen; }
   const std::string& VideoDriver() const { return driver; }
   const std::string& GlVersion() const { return glVersion; }
-  const std::string& GlRenderer() const { return glRenderer; }
+  const std::string& GlRenderer() const override { return glRenderer; }
 
   bool Vsync() const { return vsync; }
   void SetVsync(bool on);
@@ -87,8 +87,8 @@ class Window : public EngineModule {
     SwapBuffers();
     WaitForNextFrame();
   }
-  void SwapBuffers();
-  void WaitForNextFrame();
+  void SwapBuffers() override;
+  void WaitForNextFrame() override;
   SDL_Window* Handle() const { return window; }
 
  private:

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/audio/AudioEmitter.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/NullAudioBackend.h"

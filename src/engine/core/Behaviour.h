@@ -22,6 +22,18 @@ struct Contact;
 
 using SequenceId = int;
 
+// Reading a game behaviour's header: each field carries a trailing comment that opens with a tag saying
+// where its value comes from.
+//   "scene;"        configured by the scene builder (src/content) before the object is created;
+//                   "scene, optional" may stay empty, and the code checks it before use
+//   "run time;"     set by the behaviour itself while it runs; a scene value is ignored
+//   "first frame:"  looked up or read once, in OnFirstFrame, from what follows the colon
+// The fields are listed in the order the game's design gives them; snapshots write them as JSON
+// objects, whose keys come out sorted, so nothing may rely on that order.
+// Kept spellings: some names are a public contract that saves, scenarios and players' scripts already use,
+// misspelt as they are (`curentLevel`, `sensivity`, "CameraSensivity", `LanguageSetiing`). They stay so
+// on purpose; do not correct them.
+
 // Put RB_BEHAVIOUR(ClassName) in every concrete behaviour: it names the type in snapshots and the console.
 #define RB_BEHAVIOUR(Name) \
  public:                   \

@@ -149,7 +149,10 @@ ConsoleResult Console::Execute(std::string_view line) {
   }
   if (remaining.find_first_not_of(" \t") != std::string_view::npos)
     return {false, "too many arguments; usage: " + Usage(word)};
-  return cmd.handler(ConsoleArgs(std::move(values)));
+  // Copied first: a listener or the handler may register commands and move the map's nodes.
+  Handler handler = cmd.handler;
+  for (auto& [id, listener] : listeners) listener(word, line);
+  return handler(ConsoleArgs(std::move(values)));
 }
 
 }  // namespace rb

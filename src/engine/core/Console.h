@@ -46,6 +46,14 @@ class Console {
   std::string Usage(std::string_view name) const;
   std::string HelpText() const;  // every command, sorted, with its usage and help
 
+  // Told of every well-formed command line just before its handler runs (the replay recorder).
+  using Listener = std::function<void(std::string_view word, std::string_view line)>;
+  int AddListener(Listener listener) {
+    listeners.emplace_back(++nextListener, std::move(listener));
+    return nextListener;
+  }
+  void RemoveListener(int id) { std::erase_if(listeners, [id](const auto& l) { return l.first == id; }); }
+
   // Splits a line at spaces; "double quotes" keep spaces and \" escapes a quote.
   static bool Tokenize(std::string_view line, std::vector<std::string>& out, std::string& error);
 
@@ -56,6 +64,8 @@ class Console {
     Handler handler;
   };
   std::map<std::string, Command, std::less<>> commands;
+  std::vector<std::pair<int, Listener>> listeners;
+  int nextListener = 0;
 };
 
 }  // namespace rb

@@ -20,6 +20,20 @@ class Random {
   float Value();
   float Range(float lo, float hi) { return lo + (hi - lo) * Value(); }
 
+  // The whole generator, so that a replay can start exactly where a recording did.
+  struct State {
+    std::uint64_t seed = 1;
+    std::uint64_t s0 = 0;
+    std::uint64_t s1 = 0;
+    bool operator==(const State&) const = default;
+  };
+  State GetState() const { return {seed, state[0], state[1]}; }
+  void SetState(const State& s) {
+    seed = s.seed;
+    state[0] = s.s0;
+    state[1] = (s.s0 == 0 && s.s1 == 0) ? 1 : s.s1;
+  }
+
  private:
   std::uint64_t seed = 1;
   std::uint64_t state[2] = {0, 0};

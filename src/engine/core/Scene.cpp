@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 
 namespace rb {
 
@@ -161,8 +161,27 @@ void Scene::ForEachLive(F&& f) {
   }
 }
 
+void Scene::AddSystem(std::type_index type, int order, std::unique_ptr<SceneSystem> system) {
+  auto at =
+      std::upper_bound(systems.begin(), systems.end(), order, [](int o, const SystemEntry& e) { return o < e.order; });
+  systems.insert(at, SystemEntry{type, order, std::move(system)});
+}
+
+template <typename F>
+void Scene::ForEachSystem(F&& f) {
+  for (std::size_t i = 0; i < systems.size(); ++i) {
+    SceneSystem* running = systems[i].system.get();
+    f(*running);
+    // A system created by that hook may have been inserted before this one: find our place again so
+    // that none runs twice in the phase.
+    if (i >= systems.size() || systems[i].system.get() != running)
+      for (std::size_t j = 0; j < systems.size(); ++j)
+        if (systems[j].system.get() == running) i = j;
+  }
+}
+
 void Scene::BeginFrame() {
-  for (std::size_t i = 0; i < systems.size(); ++i) systems[i].second->BeginFrame();
+  ForEachSystem([](SceneSystem& s) { s.BeginFrame(); });
 }
 
 void Scene::RunFirstFrames() {
@@ -178,7 +197,7 @@ void Scene::RunFirstFrames() {
 
 void Scene::RunPhysicsStep(double dt) {
   ForEachLive([](Behaviour& b) { b.OnPhysicsStep(); });
-  for (std::size_t i = 0; i < systems.size(); ++i) systems[i].second->PhysicsStep(dt);
+  ForEachSystem([dt](SceneSystem& s) { s.PhysicsStep(dt); });
 }
 
 void Scene::RunFrame() {
@@ -194,12 +213,12 @@ void Scene::ResumeSequences() {
 }
 
 void Scene::RunAnimation(double dt) {
-  for (std::size_t i = 0; i < systems.size(); ++i) systems[i].second->AnimationUpdate(dt);
+  ForEachSystem([dt](SceneSystem& s) { s.AnimationUpdate(dt); });
 }
 
 void Scene::RunAfterFrame() {
   ForEachLive([](Behaviour& b) { b.OnAfterFrame(); });
-  for (std::size_t i = 0; i < systems.size(); ++i) systems[i].second->AfterFrame();
+  ForEachSystem([](SceneSystem& s) { s.AfterFrame(); });
 }
 
 void Scene::DestroyTree(SceneObject& object) {
@@ -255,7 +274,7 @@ void Scene::EndFrame() {
     std::erase_if(pendingFirstFrame, [](Behaviour* b) { return b->destroyed; });
     std::erase_if(objects, [](const std::unique_ptr<SceneObject>& o) { return o->destroyed; });
   }
-  for (std::size_t i = 0; i < systems.size(); ++i) systems[i].second->EndFrame();
+  ForEachSystem([](SceneSystem& s) { s.EndFrame(); });
 }
 
 std::size_t Scene::BehaviourCount() const { return behaviours.size(); }

@@ -39,9 +39,9 @@ class Scene {
   void Destroy(SceneObject& object, double delay = 0.0);
 
   // Look-ups walk the hierarchy depth first in creation order ("scene order").
-  SceneObject* Find(std::string_view objectName) const;      // active objects only
-  SceneObject* FindAny(std::string_view objectName) const;   // also inactive (tests, scenarios)
-  SceneObject* FindWithTag(std::string_view tag) const;      // active objects only
+  SceneObject* Find(std::string_view objectName) const;     // active objects only
+  SceneObject* FindAny(std::string_view objectName) const;  // also inactive (tests, scenarios)
+  SceneObject* FindWithTag(std::string_view tag) const;     // active objects only
   std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const;
   // The same list without a copy: kept between calls and walked again only after the hierarchy
   // changed (objects made, destroyed, activated, reparented or retagged). Read it at once: any such
@@ -63,20 +63,21 @@ class Scene {
   std::vector<SceneObject*> AllObjects(bool includeInactive) const;
   const std::vector<SceneObject*>& Roots() const { return roots; }
 
-  // Scene systems, created on first use in the order they are asked for.
-  template <typename T>
+  // Scene systems, created on first use and run in each phase by their declared kPhaseOrder (equal
+  // orders keep their creation order). One created during a phase joins it from the next frame on if
+  // it sorts before the system that is running.
+  template <OrderedSceneSystem T>
   T& System() {
-    for (auto& [type, sys] : systems)
-      if (type == std::type_index(typeid(T))) return static_cast<T&>(*sys);
+    if (T* found = FindSystem<T>()) return *found;
     auto owned = std::make_unique<T>(*this);
     T& ref = *owned;
-    systems.emplace_back(std::type_index(typeid(T)), std::move(owned));
+    AddSystem(std::type_index(typeid(T)), T::kPhaseOrder, std::move(owned));
     return ref;
   }
   template <typename T>
   T* FindSystem() const {
-    for (auto& [type, sys] : systems)
-      if (type == std::type_index(typeid(T))) return static_cast<T*>(sys.get());
+    for (auto& entry : systems)
+      if (entry.type == std::type_index(typeid(T))) return static_cast<T*>(entry.system.get());
     return nullptr;
   }
 
@@ -121,9 +122,17 @@ class Scene {
     double due;
   };
   std::vector<PendingDestroy> pendingDestroys;
-  std::vector<std::pair<std::type_index, std::unique_ptr<SceneSystem>>> systems;
-  // Bumped whenever an object's activity or parent changes; objects keep their hierarchy activity
-  // for one version.
+  struct SystemEntry {
+    std::type_index type;
+    int order;
+    std::unique_ptr<SceneSystem> system;
+  };
+  void AddSystem(std::type_index type, int order, std::unique_ptr<SceneSystem> system);
+  template <typename F>
+  void ForEachSystem(F&& f);
+  std::vector<SystemEntry> systems;  // sorted by order, then creation
+  // Bumped whenever an object is made, destroyed, activated, reparented or retagged; objects keep
+  // their hierarchy activity, and the scene its tag lists, for one version.
   std::uint64_t hierarchyVersion = 1;
   struct TagList {
     std::string tag;

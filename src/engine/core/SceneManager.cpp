@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 
 namespace rb {
@@ -34,14 +34,18 @@ bool SceneManager::LoadNow(const std::string& name) {
   return true;
 }
 
-void SceneManager::Unload() { current.reset(); }
+void SceneManager::Unload() {
+  if (current)
+    for (auto& cb : unloadingCallbacks) cb(*current);
+  current.reset();
+}
 
 void SceneManager::PerformPending() {
   if (!pending) return;
   std::string name = *pending;
   pending.reset();
   // The old scene goes first: nothing but the preference store outlives a scene.
-  current.reset();
+  Unload();
   current = std::make_unique<Scene>(engine, name);
   engine.GetTrace().Record("scene.load", {{"name", name}});
   Scene& scene = *current;

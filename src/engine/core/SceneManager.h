@@ -28,6 +28,7 @@ class SceneManager {
   // Loads at once (start-up and tests, outside a frame).
   bool LoadNow(const std::string& name);
   bool HasPending() const { return pending.has_value(); }
+  void CancelPending() { pending.reset(); }  // a replay's last frame asks for a load nobody wants
   void PerformPending();  // the engine's end of frame
 
   Scene* Current() const { return current.get(); }
@@ -35,6 +36,8 @@ class SceneManager {
 
   // Called after every load with the new scene (services that live per scene attach here).
   void OnLoaded(std::function<void(Scene&)> callback) { loadedCallbacks.push_back(std::move(callback)); }
+  // Called with the old scene just before it is unloaded (a load, or Unload), while it is still whole.
+  void OnUnloading(std::function<void(Scene&)> callback) { unloadingCallbacks.push_back(std::move(callback)); }
 
  private:
   Engine& engine;
@@ -42,6 +45,7 @@ class SceneManager {
   std::unique_ptr<Scene> current;
   std::optional<std::string> pending;
   std::vector<std::function<void(Scene&)>> loadedCallbacks;
+  std::vector<std::function<void(Scene&)>> unloadingCallbacks;
 };
 
 }  // namespace rb

@@ -40,6 +40,28 @@ class Time {
   bool Held() const { return hold; }
   float EffectiveScale() const { return hold ? 0.0f : timeScale; }
 
+  // Every clock at once, so that a replay starts with the very numbers its recording started with.
+  struct State {
+    double gameTime = 0.0, deltaTime = 0.0, realTime = 0.0, realDeltaTime = 0.0, fixedTime = 0.0, accumulator = 0.0;
+    float timeScale = 1.0f;
+    bool hold = false;
+    std::int64_t frameCount = 0;
+  };
+  State GetState() const {
+    return {gameTime, deltaTime, realTime, realDeltaTime, fixedTime, accumulator, timeScale, hold, frameCount};
+  }
+  void SetState(const State& s) {
+    gameTime = s.gameTime;
+    deltaTime = s.deltaTime;
+    realTime = s.realTime;
+    realDeltaTime = s.realDeltaTime;
+    fixedTime = s.fixedTime;
+    accumulator = s.accumulator;
+    timeScale = s.timeScale;
+    hold = s.hold;
+    frameCount = s.frameCount;
+  }
+
  private:
   double gameTime = 0.0;
   double deltaTime = 0.0;

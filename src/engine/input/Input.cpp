@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/app/Engine.h"
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
 namespace rb {
@@ -42,6 +44,10 @@ bool Input::IsAxisName(std::string_view name) {
 }
 
 void Input::SetScreenSize(glm::vec2 size) {
+  if (replayFeed) {
+    if (divert) divert->SetScreenSize(size);
+    return;
+  }
   // A minimised window reports 0x0; keep a usable size so layouts never divide by zero.
   screenSize = glm::max(size, glm::vec2(1.0f));
 }
@@ -61,9 +67,19 @@ glm::vec2 Input::DeadZone(glm::vec2 v) {
   return {std::fabs(v.x) < kStickDeadZone ? 0.0f : v.x, std::fabs(v.y) < kStickDeadZone ? 0.0f : v.y};
 }
 
-void Input::Push(const InputEvent& event, int delayFrames) { queue.push_back({event, std::max(0, delayFrames)}); }
+void Input::Push(const InputEvent& event, int delayFrames) {
+  if (replayFeed) {
+    if (divert) divert->Push(event, delayFrames);
+    return;
+  }
+  queue.push_back({event, std::max(0, delayFrames)});
+}
 
 void Input::SetAxisOverride(const std::string& name, float value, int frames) {
+  if (replayFeed) {
+    if (divert) divert->SetAxisOverride(name, value, frames);
+    return;
+  }
   if (frames <= 0) {
     overrides.erase(name);
     return;
@@ -80,10 +96,12 @@ void Input::Update(double realDelta) {
   StartFrameState();
   // Due events in the order they were pushed; the rest wait one frame less.
   std::deque<Queued> later;
+  applied.clear();
   for (Queued& q : queue) {
-    if (q.delay <= 0)
+    if (q.delay <= 0) {
+      applied.push_back(q.event);
       Apply(q.event);
-    else
+    } else
       later.push_back({q.event, q.delay - 1});
   }
   queue = std::move(later);
@@ -271,6 +289,126 @@ float Input::GetAxisRaw(std::string_view name) {
   if (IsAxisName(name)) return GetAxis(name);
   ReportUnknownAxis(name);
   return 0.0f;
+}
+
+}  // namespace rb
+
+namespace rb {
+
+std::vector<std::pair<std::string, float>> Input::ActiveOverrides() const {
+  std::vector<std::pair<std::string, float>> out;
+  for (const auto& [name, o] : overrides)
+    if (o.activeThisFrame) out.emplace_back(name, o.value);
+  return out;
+}
+
+void Input::SetReplayFeed(bool on, Input* divertTo) {
+  replayFeed = on;
+  divert = on ? divertTo : nullptr;
+}
+
+namespace {
+nlohmann::json Vec(glm::vec2 v) { return nlohmann::json::array({v.x, v.y}); }
+bool ReadVec(const nlohmann::json& j, glm::vec2& out) {
+  if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return false;
+  out = {j[0].get<float>(), j[1].get<float>()};
+  return true;
+}
+}  // namespace
+
+// The queue and the overrides stay out: a replay feeds every event and override as it was applied.
+nlohmann::json Input::SaveState() const {
+  nlohmann::json keys = nlohmann::json::array(), buttons = nlohmann::json::array(), fingers = nlohmann::json::array();
+  for (int k = 1; k < kKeyCount; ++k)
+    if (keyHeld[static_cast<std::size_t>(k)]) keys.push_back(k);
+  for (int b = 0; b < kMouseButtons; ++b)
+    if (buttonHeld[static_cast<std::size_t>(b)]) buttons.push_back(b);
+  for (const TouchState& t : touchStates)
+    fingers.push_back({{"finger", t.touch.fingerId},
+                       {"position", Vec(t.touch.position)},
+                       {"delta", Vec(t.touch.deltaPosition)},
+                       {"phase", static_cast<int>(t.touch.phase)},
+                       {"endPending", t.endPending}});
+  return {{"keys", keys},
+          {"buttons", buttons},
+          {"mouse", Vec(mousePosition)},
+          {"mousePresent", mousePresent},
+          {"touches", fingers},
+          {"sticks", {Vec(sticks[0]), Vec(sticks[1])}},
+          {"horizontal", horizontal},
+          {"vertical", vertical},
+          {"cursorVisible", cursorVisible},
+          {"cursorLock", static_cast<int>(cursorLock)},
+          {"screen", Vec(screenSize)}};
+}
+
+bool Input::LoadState(const nlohmann::json& j, std::string& error) {
+  auto fail = [&error](const char* field) {
+    error = std::string("input state: bad or missing field '") + field + "'";
+    return false;
+  };
+  if (!j.is_object()) return fail("input");
+  std::array<bool, kKeyCount> held{};
+  if (!j.contains("keys") || !j["keys"].is_array()) return fail("keys");
+  for (const auto& k : j["keys"]) {
+    if (!k.is_number_integer() || k.get<int>() <= 0 || k.get<int>() >= kKeyCount) return fail("keys");
+    held[k.get<std::size_t>()] = true;
+  }
+  std::array<bool, kMouseButtons> heldButtons{};
+  if (!j.contains("buttons") || !j["buttons"].is_array()) return fail("buttons");
+  for (const auto& b : j["buttons"]) {
+    if (!b.is_number_integer() || !ValidButton(b.get<int>())) return fail("buttons");
+    heldButtons[b.get<std::size_t>()] = true;
+  }
+  glm::vec2 mouse, screen, stick0, stick1;
+  if (!j.contains("mouse") || !ReadVec(j["mouse"], mouse)) return fail("mouse");
+  if (!j.contains("screen") || !ReadVec(j["screen"], screen)) return fail("screen");
+  if (!j.contains("sticks") || !j["sticks"].is_array() || j["sticks"].size() != 2 || !ReadVec(j["sticks"][0], stick0) ||
+      !ReadVec(j["sticks"][1], stick1))
+    return fail("sticks");
+  std::vector<TouchState> fingers;
+  if (!j.contains("touches") || !j["touches"].is_array()) return fail("touches");
+  for (const auto& t : j["touches"]) {
+    TouchState s;
+    if (!t.is_object() || !t.value("finger", nlohmann::json()).is_number_integer() ||
+        !ReadVec(t.value("position", nlohmann::json()), s.touch.position) ||
+        !ReadVec(t.value("delta", nlohmann::json()), s.touch.deltaPosition) ||
+        !t.value("phase", nlohmann::json()).is_number_integer() || t["phase"].get<int>() < 0 || t["phase"].get<int>() > 4)
+      return fail("touches");
+    s.touch.fingerId = t["finger"].get<int>();
+    s.touch.phase = static_cast<TouchPhase>(t["phase"].get<int>());
+    s.endPending = t.value("endPending", false);
+    fingers.push_back(s);
+  }
+  for (const char* f : {"horizontal", "vertical"})
+    if (!j.contains(f) || !j[f].is_number()) return fail(f);
+  if (!j.contains("cursorLock") || !j["cursorLock"].is_number_integer() || j["cursorLock"].get<int>() < 0 ||
+      j["cursorLock"].get<int>() > 2)
+    return fail("cursorLock");
+
+  keyHeld = held;
+  buttonHeld = heldButtons;
+  keyDown.fill(false);
+  keyUp.fill(false);
+  buttonDown.fill(false);
+  buttonUp.fill(false);
+  mousePosition = mouse;
+  mousePresent = j.value("mousePresent", false);
+  mouseDelta = glm::vec2(0.0f);
+  wheel = 0.0f;
+  touchStates = std::move(fingers);
+  touches.clear();
+  for (const TouchState& s : touchStates) touches.push_back(s.touch);
+  sticks = {stick0, stick1};
+  horizontal = j["horizontal"].get<float>();
+  vertical = j["vertical"].get<float>();
+  cursorVisible = j.value("cursorVisible", true);
+  cursorLock = static_cast<CursorLockMode>(j["cursorLock"].get<int>());
+  screenSize = glm::max(screen, glm::vec2(1.0f));
+  queue.clear();
+  overrides.clear();
+  applied.clear();
+  return true;
 }
 
 }  // namespace rb

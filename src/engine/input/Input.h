@@ -9,12 +9,14 @@
 #include <deque>
 #include <glm/glm.hpp>
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <set>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/app/EngineModule.h"
+#include "engine/core/EngineModule.h"
 #include "engine/input/InputEvent.h"
 #include "engine/input/Key.h"
 #include "engine/input/Touch.h"
@@ -71,12 +73,27 @@ class Input : public EngineModule {
   void SetCursorVisible(bool visible) { cursorVisible = visible; }
   CursorLockMode CursorLock() const { return cursorLock; }
   void SetCursorLock(CursorLockMode mode) { cursorLock = mode; }
+  // Moves the pointer now (no motion is counted); the window's backend moves the real one.
+  void WarpMouse(glm::vec2 position) {
+    mousePosition = position;
+    warp = position;
+    warpPending = true;
+  }
+  // The backend's side: the warp still to apply to the real pointer, once.
+  bool TakeWarp(glm::vec2& position) {
+    if (!warpPending) return false;
+    warpPending = false;
+    position = warp;
+    return true;
+  }
 
   // The screen in pixels; the window sets it, headless runs keep the 1920x1080 default or set their own.
   glm::vec2 ScreenSize() const { return screenSize; }
   void SetScreenSize(glm::vec2 size);
 
   // Feeding. Events apply at the start of the next frame, or `delayFrames` frames after it.
+  // While a replay feeds this Input, devices and scripts reach `divertTo` instead (the replay's own
+  // controls), or nothing when it is null.
   void Push(const InputEvent& event, int delayFrames = 0);
   // While a text field (the developer console) has the keyboard, the game sees no keys; turning it on
   // releases whatever was held, as losing focus does.
@@ -89,6 +106,21 @@ class Input : public EngineModule {
   void SetAxisOverride(const std::string& name, float value, int frames);
   void ClearAxisOverrides() { overrides.clear(); }
   bool PendingEvents() const { return !queue.empty(); }
+
+  // --- Replays -----------------------------------------------------------------------------------
+  // What the last Update applied, in order, and the axis overrides it held: a frame's whole input.
+  const std::vector<InputEvent>& AppliedEvents() const { return applied; }
+  std::vector<std::pair<std::string, float>> ActiveOverrides() const;
+  // Everything that carries over from one frame to the next (held keys, ramps, touches, queued
+  // events, overrides, the screen), as JSON; LoadState puts it back exactly.
+  nlohmann::json SaveState() const;
+  bool LoadState(const nlohmann::json& state, std::string& error);
+  // Replay mode: only Feed and FeedOverride reach this Input; Push, SetAxisOverride and SetScreenSize
+  // from the window and scripts go to `divertTo`. Off with nullptr and `on` false.
+  void SetReplayFeed(bool on, Input* divertTo = nullptr);
+  bool ReplayFeed() const { return replayFeed; }
+  void Feed(const InputEvent& event) { queue.push_back({event, 0}); }
+  void FeedOverride(const std::string& name, float value) { overrides[name] = Override{value, 1}; }
 
   void BeginFrame(Engine& engine) override;
   // The frame step on its own: applies due events and moves the axes by `realDelta` seconds.
@@ -138,12 +170,17 @@ class Input : public EngineModule {
   float vertical = 0.0f;
   bool cursorVisible = true;
   CursorLockMode cursorLock = CursorLockMode::None;
+  glm::vec2 warp{0.0f};
+  bool warpPending = false;
   glm::vec2 screenSize{1920.0f, 1080.0f};
   std::deque<Queued> queue;
   std::map<std::string, Override, std::less<>> overrides;
   std::set<std::string, std::less<>> reportedAxes;
   Log* log = nullptr;
   bool keyboardSuppressed = false;
+  std::vector<InputEvent> applied;  // this frame's, for the replay recorder
+  bool replayFeed = false;
+  Input* divert = nullptr;
 };
 
 }  // namespace rb

@@ -283,6 +283,14 @@ void SdlInput::ApplyCursor() {
     SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
     appliedVisible = visible;
   }
+  glm::vec2 to;
+  if (input.TakeWarp(to) && !relative) {
+    glm::vec2 screen = glm::max(input.ScreenSize(), glm::vec2(1.0f));
+    glm::vec2 window = windowSize.x > 0.0f ? windowSize : screen;
+    glm::vec2 scale = window / screen;
+    if (SDL_Window* focus = SDL_GetMouseFocus() ? SDL_GetMouseFocus() : SDL_GetKeyboardFocus())
+      SDL_WarpMouseInWindow(focus, static_cast<int>(to.x * scale.x), static_cast<int>((screen.y - to.y) * scale.y));
+  }
 }
 
 }  // namespace rb

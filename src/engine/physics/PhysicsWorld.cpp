@@ -13,7 +13,7 @@
 #include <cmath>
 #include <glm/gtx/quaternion.hpp>
 
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"

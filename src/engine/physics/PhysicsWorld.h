@@ -27,6 +27,7 @@ class Joint;
 
 class PhysicsWorld : public SceneSystem {
  public:
+  static constexpr int kPhaseOrder = SystemOrder::kPhysics;
   // A pair that stops having contact points still counts as touching until its shapes are this far apart
   // (Bullet's manifolds drop and regain points of a pair that never let go).
   static constexpr float kSeparationDistance = 0.02f;

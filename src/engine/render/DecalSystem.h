@@ -28,6 +28,7 @@ struct Decal {
 
 class DecalSystem : public SceneSystem {
  public:
+  static constexpr int kPhaseOrder = SystemOrder::kDecals;
   explicit DecalSystem(Scene& scene);
 
   static constexpr std::size_t kDefaultLimit = 256;

@@ -8,9 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "engine/app/Engine.h"
-#include "engine/app/ScenarioRunner.h"
-#include "engine/app/Window.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
 #include "engine/render/QualitySettings.h"
@@ -29,9 +27,10 @@ std::optional<std::string> GetEnv(const char* name) {
 }
 }  // namespace
 
-Renderer::Renderer(std::shared_ptr<Window> w, std::shared_ptr<QualitySettings> q) : window(std::move(w)), quality(std::move(q)) {}
+Renderer::Renderer(std::shared_ptr<RenderSurface> w, std::shared_ptr<QualitySettings> q)
+    : window(std::move(w)), quality(std::move(q)) {}
 
-std::shared_ptr<Renderer> Renderer::Create(Engine& engine, std::shared_ptr<Window> window,
+std::shared_ptr<Renderer> Renderer::Create(Engine& engine, std::shared_ptr<RenderSurface> window,
                                            std::shared_ptr<QualitySettings> quality, std::string& error,
                                            const std::filesystem::path& shaderCache) {
   if (!window || !quality) {
@@ -54,14 +53,14 @@ std::shared_ptr<Renderer> Renderer::Create(Engine& engine, std::shared_ptr<Windo
     if (e.key.keysym.sym == SDLK_F12) self->RequestScreenshot();
   });
   std::weak_ptr<Renderer> weak = r;
-  engine.GetConsole().Register("screenshot", {{"FILE", ArgKind::Rest, true}},
-                               "saves the current frame as a PNG (in the pictures folder when no FILE is given)",
-                               [weak](const ConsoleArgs& a) {
-                                 auto self = weak.lock();
-                                 if (!self) return ConsoleResult{false, "there is no renderer"};
-                                 self->RequestScreenshot(a.Has(0) ? std::filesystem::path(a.Str(0)) : std::filesystem::path());
-                                 return ConsoleResult{true, "the screenshot is taken at the end of this frame"};
-                               });
+  engine.GetConsole().Register(
+      "screenshot", {{"FILE", ArgKind::Rest, true}},
+      "saves the current frame as a PNG (in the pictures folder when no FILE is given)", [weak](const ConsoleArgs& a) {
+        auto self = weak.lock();
+        if (!self) return ConsoleResult{false, "there is no renderer"};
+        self->RequestScreenshot(a.Has(0) ? std::filesystem::path(a.Str(0)) : std::filesystem::path());
+        return ConsoleResult{true, "the screenshot is taken at the end of this frame"};
+      });
   engine.GetLog().Infof("renderer ready: quality \"{}\", up to {}x multisampling", quality->Current().name,
                         r->scene.MaxSamples());
   return r;
@@ -104,7 +103,7 @@ void Renderer::DrawFrame(Engine& engine) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   painter.Begin(screen);
-  if (current) ui.Draw(*current, painter, screen, engine.GetLog());
+  if (current && !sceneUiHidden) ui.Draw(*current, painter, screen, engine.GetLog());
   for (auto& [id, draw] : overlays) draw(painter, screen);
   if (overlay) DrawStatsOverlay(screen);
   painter.End();
@@ -131,7 +130,8 @@ void Renderer::DrawStatsOverlay(glm::ivec2 screen) {
   style.colour = glm::vec4(0.92f, 0.96f, 0.88f, 1.0f);
   glm::vec2 extent = painter.MeasureText(text, size);
   float pad = std::round(size * 0.6f);
-  painter.DrawRect({pad * 0.5f, pad * 0.5f, extent.x + pad * 2, extent.y + pad * 2}, glm::vec4(0.02f, 0.03f, 0.05f, 0.72f), pad * 0.6f);
+  painter.DrawRect({pad * 0.5f, pad * 0.5f, extent.x + pad * 2, extent.y + pad * 2},
+                   glm::vec4(0.02f, 0.03f, 0.05f, 0.72f), pad * 0.6f);
   painter.DrawText(text, {pad * 1.5f, pad * 1.5f, extent.x + 4, extent.y + 4}, style);
 }
 
@@ -208,20 +208,6 @@ void Renderer::RecordStats(Engine& engine) {
                                             {"renderMs", stats.renderMs},
                                             {"fps", stats.fps},
                                             {"quality", quality->Current().name}});
-}
-
-void RegisterScreenshotStep(ScenarioRunner& runner, Renderer& renderer) {
-  runner.RegisterStep(
-      "screenshot",
-      {[](const nlohmann::json& s) {
-         return s["screenshot"].is_string() && !s["screenshot"].get<std::string>().empty()
-                    ? std::string()
-                    : "expected a file name, got " + s["screenshot"].dump();
-       },
-       [&renderer](ScenarioRunner& r, const nlohmann::json& s) {
-         std::string file = s["screenshot"].get<std::string>();
-         return renderer.SaveScreenshot(r.GetEngine(), file) ? std::string() : "could not write the screenshot " + file;
-       }});
 }
 
 }  // namespace rb

@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/EngineModule.h"
+#include "engine/core/EngineModule.h"
 #include "engine/render/PixelImage.h"
+#include "engine/render/RenderSurface.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/ShaderBinaryCache.h"
 #include "engine/render/UiPainter.h"
@@ -25,14 +26,12 @@ namespace rb {
 
 class Engine;
 class QualitySettings;
-class ScenarioRunner;
 class Scene;
-class Window;
 
 struct FrameStats {
-  int drawCalls = 0;      // every draw of the frame: shadows, the depth pre-pass, the scene, the UI
-  int triangles = 0;      // likewise, instances counted
-  int instances = 0;      // meshes drawn in the main pass
+  int drawCalls = 0;  // every draw of the frame: shadows, the depth pre-pass, the scene, the UI
+  int triangles = 0;  // likewise, instances counted
+  int instances = 0;  // meshes drawn in the main pass
   int particles = 0;
   int decals = 0;
   double frameMs = 0.0;   // real time from the previous frame's render to this one's
@@ -44,7 +43,7 @@ class Renderer : public EngineModule {
  public:
   // Needs the window's GL context current. Null with `error` set when a shader or the font fails.
   // With a `shaderCache` folder the linked shader programs are kept there for the next start.
-  static std::shared_ptr<Renderer> Create(Engine& engine, std::shared_ptr<Window> window,
+  static std::shared_ptr<Renderer> Create(Engine& engine, std::shared_ptr<RenderSurface> window,
                                           std::shared_ptr<QualitySettings> quality, std::string& error,
                                           const std::filesystem::path& shaderCache = {});
   ~Renderer() override;
@@ -66,6 +65,9 @@ class Renderer : public EngineModule {
   bool SaveScreenshot(Engine& engine, const std::filesystem::path& file);
 
   const FrameStats& Stats() const { return stats; }
+  // The photo mode's clean view: the scene's UI is not drawn (it still takes input).
+  void SetSceneUiHidden(bool hidden) { sceneUiHidden = hidden; }
+  bool SceneUiHidden() const { return sceneUiHidden; }
   bool OverlayVisible() const { return overlay; }
   void SetOverlayVisible(bool on) { overlay = on; }
   // How often the statistics go into the trace as "render.stats" records; 0 stops them.
@@ -80,10 +82,9 @@ class Renderer : public EngineModule {
   // Pictures for UI images and video panels, by sprite name.
   void RegisterSprite(const std::string& name, const PixelImage& image) { ui.RegisterSprite(name, image); }
   glm::ivec2 ScreenSize() const;
-  Window& GetWindow() { return *window; }
 
  private:
-  Renderer(std::shared_ptr<Window> window, std::shared_ptr<QualitySettings> quality);
+  Renderer(std::shared_ptr<RenderSurface> window, std::shared_ptr<QualitySettings> quality);
   void DrawFrame(Engine& engine);
   void DrawStatsOverlay(glm::ivec2 screen);
   PixelImage ReadBack(glm::ivec2 size) const;
@@ -91,7 +92,7 @@ class Renderer : public EngineModule {
   bool WriteScreenshot(Engine& engine, const PixelImage& image, std::filesystem::path file);
   void RecordStats(Engine& engine);
 
-  std::shared_ptr<Window> window;
+  std::shared_ptr<RenderSurface> window;
   std::shared_ptr<QualitySettings> quality;
   std::unique_ptr<ShaderBinaryCache> shaderCache;
   SceneRenderer scene;
@@ -100,6 +101,7 @@ class Renderer : public EngineModule {
   FrameStats stats;
   bool overlay = false;
   bool drawEveryFrame = true;
+  bool sceneUiHidden = false;
   double traceInterval = 1.0;
   double sinceTrace = 0.0;
   bool haveLastFrame = false;
@@ -110,8 +112,5 @@ class Renderer : public EngineModule {
   bool screenshotPending = false;
   std::filesystem::path screenshotFile;
 };
-
-// Adds the scenario step {"screenshot": "file.png"}: captures the current frame into that file.
-void RegisterScreenshotStep(ScenarioRunner& runner, Renderer& renderer);
 
 }  // namespace rb

@@ -13,6 +13,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutRect.h"
 #include "engine/ui/Outline.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/VideoPlayer.h"
 
@@ -52,7 +53,8 @@ void UiRenderer::RegisterSprite(const std::string& name, const PixelImage& image
   t.size = {image.Width(), image.Height()};
   glBindTexture(GL_TEXTURE_2D, t.id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.Width(), image.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, image.Bytes().data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.Width(), image.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               image.Bytes().data());
   glGenerateMipmap(GL_TEXTURE_2D);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -88,9 +90,11 @@ UiRenderer::Shape UiRenderer::ShapeOf(const std::string& sprite) const {
 void UiRenderer::Draw(const Scene& scene, UiPainter& painter, glm::ivec2 screen, Log& log) {
   const EventSystem* events = scene.FindSystem<EventSystem>();
   if (!events) return;
+  const Selectable* focus = events->Selected();
+  const Graphic* focusGraphic = focus && focus->FocusShown() ? focus->TargetGraphic() : nullptr;
   for (Graphic* g : events->GraphicsInDrawOrder()) {
     LayoutRect* rect = g->Rect();
-    if (rect && rect->RootCanvas()) DrawGraphic(*g, painter, screen, log);
+    if (rect && rect->RootCanvas()) DrawGraphic(*g, painter, screen, log, g == focusGraphic);
   }
 }
 
@@ -103,13 +107,20 @@ ScreenRect UiRenderer::PixelRect(const LayoutRect& layout, glm::ivec2 screen) {
   return {sr.min.x * k.x, static_cast<float>(screen.y) - sr.max.y * k.y, sr.Width() * k.x, sr.Height() * k.y};
 }
 
-void UiRenderer::DrawGraphic(const Graphic& g, UiPainter& painter, glm::ivec2 screen, Log& log) {
+void UiRenderer::DrawGraphic(const Graphic& g, UiPainter& painter, glm::ivec2 screen, Log& log, bool focused) {
   LayoutRect* layout = g.Rect();
   Canvas* canvas = layout->RootCanvas();
   glm::vec2 toScreen = glm::vec2(screen) / glm::max(canvas->ScreenSize(), glm::vec2(1.0f));
   // Canvas units to pixels: the canvas's own scale, then any stretch to the real screen.
   float unit = canvas->ScaleFactor() * std::min(toScreen.x, toScreen.y);
   ScreenRect box = PixelRect(*layout, screen);
+  if (focused) {
+    // The focused control grows a little about its centre and carries a bright ring with a dark rim,
+    // which reads on light and dark buttons alike.
+    constexpr float kGrow = 0.05f;
+    float gx = box.width * kGrow * 0.5f, gy = box.height * kGrow * 0.5f;
+    box = {box.x - gx, box.y - gy, box.width + 2 * gx, box.height + 2 * gy};
+  }
   glm::vec4 colour = g.DisplayedColor();
   if (colour.a <= 0.0f) return;
   const Outline* outline = g.Object().GetComponent<Outline>();
@@ -132,6 +143,14 @@ void UiRenderer::DrawGraphic(const Graphic& g, UiPainter& painter, glm::ivec2 sc
       else
         painter.DrawRect(around, edgeColour, r);
     }
+    if (focused) {
+      float rim = std::max(2.0f, 3.0f * unit), ring = std::max(3.0f, 6.0f * unit);
+      float out = rim + ring;
+      ScreenRect around{box.x - out, box.y - out, box.width + 2 * out, box.height + 2 * out};
+      painter.DrawOutline(around, glm::vec4(0.05f, 0.05f, 0.08f, 0.85f), rim, radius + out);
+      ScreenRect inner{box.x - ring, box.y - ring, box.width + 2 * ring, box.height + 2 * ring};
+      painter.DrawOutline(inner, glm::vec4(1.0f, 0.86f, 0.3f, 1.0f), ring, radius + ring);
+    }
     if (shape.picture) {
       const Texture& t = sprites.at(image->Sprite());
       painter.DrawImage(box, t.id, colour, glm::vec4(0, 0, 1, 1), radius);
@@ -140,8 +159,8 @@ void UiRenderer::DrawGraphic(const Graphic& g, UiPainter& painter, glm::ivec2 sc
       fill.amount = image->FillAmount();
       fill.reverse = image->FillFromEnd();
       fill.method = image->Method() == FillMethod::Horizontal ? BarFill::Horizontal
-                    : image->Method() == FillMethod::Vertical  ? BarFill::Vertical
-                                                               : BarFill::Radial;
+                    : image->Method() == FillMethod::Vertical ? BarFill::Vertical
+                                                              : BarFill::Radial;
       painter.DrawFilled(box, colour, fill, radius);
     } else if (shape.ring > 0.0f) {
       painter.DrawOutline(box, colour, shape.ring * unit, radius);

@@ -59,7 +59,7 @@ class UiRenderer {
     unsigned int id = 0;
     glm::ivec2 size{0};
   };
-  void DrawGraphic(const Graphic& graphic, UiPainter& painter, glm::ivec2 screen, Log& log);
+  void DrawGraphic(const Graphic& graphic, UiPainter& painter, glm::ivec2 screen, Log& log, bool focused = false);
 
   std::map<std::string, Texture> sprites;
   std::set<std::string> reported;  // unknown sprites already warned about

@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/FocusScope.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutRect.h"
 #include "engine/ui/TextLabel.h"
@@ -136,6 +137,13 @@ void Dropdown::Show() {
     });
   }
   list = &root;
+  // The open list owns the keys: arrows stay in it, Escape closes it.
+  auto& scope = root.AddComponent<FocusScope>();
+  Ref<Dropdown> self = this;
+  scope.onBack = [self] {
+    if (Dropdown* d = self.Get()) d->Hide();
+  };
+  scope.defaultSelection = current;
   canvas.UpdateLayout();
   if (current) scene.System<EventSystem>().SetSelected(current);
 }

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
+#include "engine/ui/FocusScope.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutRect.h"
 #include "engine/ui/PointerHandler.h"
@@ -20,6 +21,19 @@ void CollectGraphics(SceneObject& o, std::vector<Graphic*>& out) {
   for (const auto& c : o.Components())
     if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->Enabled()) out.push_back(g);
   for (Transform* child : o.GetTransform().Children()) CollectGraphics(child->Object(), out);
+}
+
+// The last open scope below `o` in draw order (later siblings and children draw above).
+void FindTopScope(SceneObject& o, FocusScope*& top) {
+  if (!o.ActiveSelf() || o.Destroyed()) return;
+  if (auto* scope = o.GetComponent<FocusScope>(); scope && scope->Enabled()) top = scope;
+  for (Transform* child : o.GetTransform().Children()) FindTopScope(child->Object(), top);
+}
+
+bool IsInside(const SceneObject& o, const SceneObject& ancestor) {
+  for (const SceneObject* p = &o; p; p = p->Parent())
+    if (p == &ancestor) return true;
+  return false;
 }
 }  // namespace
 
@@ -127,6 +141,8 @@ void EventSystem::PointerDown(int pointerId, glm::vec2 position) {
   if (IsPointerDown(pointerId)) PointerUp(pointerId, position, true);  // its release was lost
   RaycastHit hit = Raycast(position);
   SceneObject* target = HandlerTarget(hit.object);
+  // A panel that has just popped up takes no press yet: the click was meant for the game.
+  if (GuardingScope(hit.object)) target = nullptr;
   PointerState& state = pointers[pointerId];
   state = PointerState{Ref<SceneObject>(target), position, position};
   // Focus follows a press: onto the pressed control, or off when the press hit none.
@@ -180,9 +196,85 @@ void EventSystem::UpdateHover(glm::vec2 position, bool mousePresent) {
   Send(target, [&e](PointerHandler& h) { h.OnPointerEnter(e); });
 }
 
+FocusScope* EventSystem::GuardingScope(SceneObject* from) {
+  for (SceneObject* o = from; o; o = o->Parent())
+    if (auto* scope = o->GetComponent<FocusScope>(); scope && scope->IsActiveAndEnabled() && scope->Guarding())
+      return scope;
+  return nullptr;
+}
+
+FocusScope* EventSystem::TopScope() const {
+  FocusScope* top = nullptr;
+  for (Canvas* c : Canvases()) FindTopScope(c->Object(), top);
+  return top;
+}
+
+bool EventSystem::Reachable(const Selectable& s) const {
+  LayoutRect* r = s.Rect();
+  if (!r) return false;
+  UiRect box = r->ScreenRect();
+  glm::vec2 size = box.max - box.min;
+  // The centre first, then the middles of its quarters: a control only partly covered stays reachable.
+  static constexpr glm::vec2 kSamples[] = {
+      {0.5f, 0.5f}, {0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}};
+  for (glm::vec2 f : kSamples)
+    if (HandlerTarget(Raycast(box.min + size * f).object) == &s.Object()) return true;
+  return false;
+}
+
+bool EventSystem::CanNavigateTo(const Selectable& s) const {
+  if (!s.IsInteractableNow() || !s.Navigable() || !s.Rect() || !s.Rect()->RootCanvas()) return false;
+  if (FocusScope* top = TopScope(); top && !IsInside(s.Object(), top->Object())) return false;
+  return Reachable(s);
+}
+
+bool EventSystem::CursorWanted() const {
+  for (FocusScope* scope : scene.FindAll<FocusScope>())
+    if (scope->needsCursor && scope->IsActiveAndEnabled()) return true;
+  return false;
+}
+
+void EventSystem::FollowTopScope() {
+  FocusScope* top = TopScope();
+  if (top == topScope.Get()) return;
+  topScope = Ref<FocusScope>(top);
+  // A panel opened or closed: the focus goes to its default control, and never stays behind it.
+  Selectable* def = top ? top->defaultSelection.Get() : nullptr;
+  if (def && CanNavigateTo(*def)) {
+    SetSelected(def);
+  } else if (Selectable* s = Selected(); s && top && !IsInside(s->Object(), top->Object())) {
+    SetSelected(nullptr);
+  }
+}
+
+bool EventSystem::BackHandledThisFrame() const { return backFrame == scene.GetEngine().GetTime().FrameCount(); }
+
+bool EventSystem::Back() {
+  bool handled = false;
+  for (Dropdown* d : scene.FindAll<Dropdown>())
+    if (d->IsExpanded()) {
+      d->Hide();
+      handled = true;
+    }
+  if (!handled)
+    if (FocusScope* top = TopScope(); top && top->onBack) {
+      std::function<void()> back = top->onBack;  // it may close (and so change) the scope
+      back();
+      handled = true;
+    }
+  if (handled) backFrame = scene.GetEngine().GetTime().FrameCount();
+  return handled;
+}
+
 void EventSystem::BeginFrame() {
   UpdateLayout();
+  FollowTopScope();
   if (Input* input = scene.GetEngine().Service<Input>()) {
+    // Whatever locked the cursor meanwhile (a pause closed over an end panel), the panel needs it.
+    if (CursorWanted() && (input->CursorLock() == CursorLockMode::Locked || !input->CursorVisible())) {
+      input->SetCursorLock(CursorLockMode::None);
+      input->SetCursorVisible(true);
+    }
     DispatchInput(*input);
     DispatchNavigation(*input);
   }
@@ -249,19 +341,24 @@ void EventSystem::DispatchNavigation(Input& input) {
   }
   lastNavDirection = dir;
   if (input.GetKeyDown(Key::Enter) || input.GetKeyDown(Key::KeypadEnter) || input.GetKeyDown(Key::GamepadA)) Submit();
-  if (input.GetKeyDown(Key::GamepadB)) Cancel();
+  if (input.GetKeyDown(Key::Escape)) Back();
+  if (input.GetKeyDown(Key::GamepadB) && !Back()) Cancel();
 }
 
 std::vector<Selectable*> EventSystem::NavigationCandidates() const {
-  // Focus stays on the topmost canvas that has a control to offer (an open menu over the HUD).
-  std::vector<Canvas*> order = Canvases();
   std::vector<Selectable*> all = scene.FindAll<Selectable>();
+  std::vector<Selectable*> out;
+  if (FocusScope* top = TopScope()) {
+    for (Selectable* s : all)
+      if (IsInside(s->Object(), top->Object()) && CanNavigateTo(*s)) out.push_back(s);
+    return out;
+  }
+  // Without an open panel, focus stays on the topmost canvas that has a control to offer.
+  std::vector<Canvas*> order = Canvases();
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
-    std::vector<Selectable*> out;
     for (Selectable* s : all) {
-      if (!s->IsInteractableNow() || !s->Navigable()) continue;
       LayoutRect* r = s->Rect();
-      if (r && r->RootCanvas() == *it) out.push_back(s);
+      if (r && r->RootCanvas() == *it && CanNavigateTo(*s)) out.push_back(s);
     }
     if (!out.empty()) return out;
   }
@@ -284,7 +381,7 @@ Selectable* EventSystem::FirstSelectable() const {
 
 void EventSystem::Navigate(glm::ivec2 direction) {
   Selectable* current = Selected();
-  if (!current || !current->IsInteractableNow() || !current->Navigable() || !current->Rect()) {
+  if (!current || !CanNavigateTo(*current)) {
     SetSelected(FirstSelectable());
     return;
   }
@@ -319,7 +416,8 @@ void EventSystem::SetSelected(Selectable* s, bool showFocus) {
 
 void EventSystem::Submit() {
   Selectable* s = Selected();
-  if (s && s->IsInteractableNow()) s->OnSubmit();
+  // Only what the keyboard could have moved to: never a control under a panel or a lock.
+  if (s && CanNavigateTo(*s) && !GuardingScope(&s->Object())) s->OnSubmit();
 }
 
 void EventSystem::Cancel() {

@@ -8,8 +8,15 @@
 // drags and its release go to it wherever the pointer is, and a click follows the release when the
 // pointer is still over it. Each pointer (each finger, each mouse button) has its own pressed element.
 // A locked cursor reaches no UI, as it is hidden and the game is using the mouse.
+//
+// Focus: the arrows, the d-pad and the left stick move the focus among the controls the pointer could
+// press where they are (a control under a lock overlay or another panel is out of reach), inside the
+// top-most open FocusScope when there is one, else on the top-most canvas that has such a control.
+// Escape and the gamepad's B mean "back": they close an open dropdown, else run the top scope's back
+// action; the game's own Escape handlers ask BackHandledThisFrame() first.
 #pragma once
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <map>
 #include <vector>
@@ -22,6 +29,7 @@
 namespace rb {
 
 class Canvas;
+class FocusScope;
 class Graphic;
 class Input;
 class Scene;
@@ -36,6 +44,7 @@ struct RaycastHit {
 
 class EventSystem : public SceneSystem {
  public:
+  static constexpr int kPhaseOrder = SystemOrder::kUiEvents;
   static constexpr double kNavigationRepeatDelay = 0.5;  // real seconds before a held direction repeats
   static constexpr double kNavigationRepeatRate = 0.1;
   static constexpr float kStickNavigationThreshold = 0.5f;
@@ -65,7 +74,20 @@ class EventSystem : public SceneSystem {
   void SetSelected(Selectable* selectable, bool showFocus = true);
   void Navigate(glm::ivec2 direction);  // arrows, d-pad or stick
   void Submit();                        // Enter or the gamepad's A
-  void Cancel();                        // the gamepad's B: closes an open dropdown
+  void Cancel();                        // closes an open dropdown, tells the focused control
+  // Escape or B: an open dropdown closes, else the top scope's back action runs. True when either did.
+  bool Back();
+  bool BackHandledThisFrame() const;
+  // The top-most open scope in draw order, or null.
+  FocusScope* TopScope() const;
+  // Whether the pointer could press `s` where it is now: some point of it is not covered.
+  bool Reachable(const Selectable& s) const;
+  // Whether the keyboard may move onto or press `s` now: live, navigable, reachable, in the top scope.
+  bool CanNavigateTo(const Selectable& s) const;
+  // The open scope at or above `from` that still ignores presses (it has just popped up), or null.
+  static FocusScope* GuardingScope(SceneObject* from);
+  // An open scope needs the pointer (an end-of-match panel): the cursor must stay free and visible.
+  bool CursorWanted() const;
 
   void RegisterCanvas(Canvas& canvas);
   void UnregisterCanvas(Canvas& canvas);
@@ -86,6 +108,7 @@ class EventSystem : public SceneSystem {
   void DispatchInput(Input& input);
   void DispatchNavigation(Input& input);
   Selectable* FirstSelectable() const;
+  void FollowTopScope();
   std::vector<Selectable*> NavigationCandidates() const;
 
   Scene& scene;
@@ -93,6 +116,8 @@ class EventSystem : public SceneSystem {
   std::map<int, PointerState> pointers;
   Ref<SceneObject> hovered;
   Ref<Selectable> selected;
+  Ref<FocusScope> topScope;  // as of the last frame, to notice a panel opening
+  std::int64_t backFrame = -1;
   glm::ivec2 lastNavDirection{0};
   double nextNavTime = 0.0;
   mutable std::vector<Canvas*> canvasScratch;

@@ -41,6 +41,8 @@ class Selectable : public Behaviour, public PointerHandler {
   bool IsPressed() const { return !pressedBy.empty(); }
   bool IsHovered() const { return hovered; }
   bool IsSelected() const { return selected; }
+  // It has the focus from the keyboard or gamepad, which the UI draws as an outline and a slight growth.
+  bool FocusShown() const { return selected && focusShown; }
   // Can take focus or a press now: live and interactable.
   bool IsInteractableNow() const { return interactable && IsActiveAndEnabled(); }
   LayoutRect* Rect() const;

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "Probe.h"
 #include "engine/app/Engine.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SceneSystem.h"
 
 namespace rb::test {
 namespace {
@@ -116,6 +121,68 @@ TEST_F(Lookups, ASceneLoadRequestedDuringAFrameHappensAtItsEnd) {
   engine.RunFrame(1.0 / 60);
   EXPECT_EQ(scene().Name(), "T");
   EXPECT_NE(scene().Find("t"), nullptr);
+}
+
+// Scene systems that write each phase hook they receive into one shared log.
+std::vector<std::string>* systemLog = nullptr;
+
+template <int Order>
+class Recorder : public SceneSystem {
+ public:
+  static constexpr int kPhaseOrder = Order;
+  explicit Recorder(Scene&) {}
+  void BeginFrame() override { Add("begin"); }
+  void PhysicsStep(double) override { Add("step"); }
+  void AnimationUpdate(double) override {
+    Add("anim");
+    if (onAnimation) onAnimation();
+  }
+  void AfterFrame() override { Add("after"); }
+  void EndFrame() override { Add("end"); }
+  void Add(const char* what) { systemLog->push_back(std::to_string(Order) + ":" + what); }
+  std::function<void()> onAnimation;
+};
+
+struct SystemOrderTest : ::testing::Test {
+  std::vector<std::string> log;
+  Engine engine{[] {
+    EngineConfig c;
+    c.logToStderr = false;
+    return c;
+  }()};
+  void SetUp() override { systemLog = &log; }
+  void TearDown() override { systemLog = nullptr; }
+  std::vector<std::string> Phase(const std::string& hook) const {
+    std::vector<std::string> out;
+    for (auto& l : log)
+      if (l.ends_with(":" + hook)) out.push_back(l.substr(0, l.find(':')));
+    return out;
+  }
+};
+
+TEST_F(SystemOrderTest, EveryPhaseRunsTheSystemsByTheirDeclaredOrderWhateverWasCreatedFirst) {
+  engine.Scenes().Register("S", [](Scene& s) {
+    s.System<Recorder<300>>();
+    s.System<Recorder<100>>();
+    s.System<Recorder<200>>();
+  });
+  engine.Scenes().LoadNow("S");
+  engine.RunFrame(0.02);
+  const std::vector<std::string> expected{"100", "200", "300"};
+  for (const char* hook : {"begin", "step", "anim", "after", "end"}) EXPECT_EQ(Phase(hook), expected) << hook;
+}
+
+TEST_F(SystemOrderTest, ASystemCreatedDuringAPhaseRunsNoneTwiceAndJoinsFromTheNextFrame) {
+  engine.Scenes().Register("S", [](Scene& s) {
+    auto& late = s.System<Recorder<300>>();
+    late.onAnimation = [&s] { s.System<Recorder<100>>(); };
+  });
+  engine.Scenes().LoadNow("S");
+  engine.RunFrame(0.02);
+  EXPECT_EQ(Phase("anim"), (std::vector<std::string>{"300"}));
+  log.clear();
+  engine.RunFrame(0.02);
+  EXPECT_EQ(Phase("anim"), (std::vector<std::string>{"100", "300"}));
 }
 
 TEST(Refs, ReadNullOnceTheirTargetIsGoneAndCompareByTarget) {

@@ -21,6 +21,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/QualitySettings.h"
+#include "engine/app/ScreenshotStep.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ShaderBinaryCache.h"
 #include "engine/render/ShaderProgram.h"
@@ -362,7 +363,7 @@ TEST_F(Render, TheScenarioScreenshotStepDrawsOnDemandWhenFramesAreNotDrawn) {
   fs::path file = fs::absolute(kShots / "scenario-step.png");
   fs::remove(file);
   ScenarioRunner runner(engine);
-  RegisterScreenshotStep(runner, *renderer);
+  RegisterScreenshotStep(runner, [this](Engine&, std::string&) { return renderer.get(); });
   std::string error;
   ASSERT_TRUE(runner.Load(nlohmann::json{{"scene", "Arena"}, {"steps", {{{"frames", 3}}, {{"screenshot", file.string()}}}}}, error))
       << error;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "LevelFixture.h"
+#include "fighters/HealthDisplay.h"
 
 namespace rb::test {
 namespace {
@@ -90,8 +91,9 @@ TEST_F(HealthTest, ThePlayerHalvesDamageWhileBlockingAndCanGoBelowZero) {
     bool dies;
   };
   const Case cases[] = {
-      {100, false, 10, 90, "90", false}, {100, true, 10, 95, "95", false},     {10, true, 20, 0, "0", true},
-      {5, false, 10, -5, "-5", true},    {100, true, 7, 96.5f, "96.5", false},
+      {100, false, 10, 90, "90", false},    {100, true, 10, 95, "95", false},
+      {10, true, 20, 0, "0", true},         {5, false, 10, -5, "0", true},  // the number stops at 0, the value does not
+      {100, true, 7, 96.5f, "96.5", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.start << (c.blocking ? " blocking" : "") << " hit for " << c.damage);
@@ -104,6 +106,17 @@ TEST_F(HealthTest, ThePlayerHalvesDamageWhileBlockingAndCanGoBelowZero) {
     EXPECT_EQ(Player()->DeathHandled(), c.dies);
     EXPECT_EQ(manager->MatchEnded(), c.dies);
   }
+}
+
+TEST(HealthNumber, ShowsNoMinusAndUsesTheLanguagesDecimalSeparator) {
+  struct Case {
+    float hp;
+    const char* separator;
+    const char* text;
+  };
+  const Case cases[] = {{100, ",", "100"}, {92.5f, ",", "92,5"}, {92.5f, ".", "92.5"}, {-5, ".", "0"},
+                        {-0.0f, ",", "0"}, {-0.5f, ",", "0"},    {0.25f, ",", "0,25"}};
+  for (const Case& c : cases) EXPECT_EQ(health::FormatNumber(c.hp, c.separator), c.text) << c.hp;
 }
 
 TEST_F(HealthTest, ThePlayerDisplayKeepsTheScenesOwnContentUntilTheFirstHit) {
@@ -199,7 +212,7 @@ TEST_F(HealthTest, AHitOnADeadFighterRepeatsNoneOfTheDeathSteps) {
   ais[1]->currentTarget = &Player()->Object();
   Player()->TakeDamage(10);
   EXPECT_FLOAT_EQ(Player()->hP, -10);
-  EXPECT_EQ(Text("HPText"), "-10");
+  EXPECT_EQ(Text("HPText"), "0");
   EXPECT_TRUE(PlayerController()->Enabled());  // Die did not run again
   EXPECT_EQ(ais[1]->currentTarget.Get(), &Player()->Object());
   EXPECT_EQ(Deaths("Enemy0"), 1);

@@ -1,4 +1,4 @@
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 
 #include <nlohmann/json.hpp>
 

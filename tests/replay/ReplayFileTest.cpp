@@ -1,0 +1,147 @@
+// The replay file: what goes in comes out bit for bit, and every kind of damage is refused by name.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "replay/ReplayFile.h"
+#include "replay/ReplayLibrary.h"
+
+namespace rb {
+namespace {
+
+Replay Sample() {
+  Replay r;
+  r.build = "1.2.3+abc";
+  r.scene = "Game 2";
+  r.recordedAt = "2026-12-25 07:00:00";
+  r.random = {42, 0x1234567890ABCDEFull, 0xFEDCBA0987654321ull};
+  r.time.gameTime = 12.345678901234567;
+  r.time.accumulator = 0.0133333333333;
+  r.time.frameCount = 777;
+  r.time.timeScale = 0.5f;
+  r.prefs = {{"money", {{"int", 200}}}};
+  r.input = {{"keys", nlohmann::json::array({4})}};
+  r.platform = {{"mobile", true}, {"ads", "instant"}};
+  for (int i = 0; i < 500; ++i) {
+    ReplayFrame f;
+    f.realDelta = i < 300 ? 1.0 / 60.0 : 0.016 + i * 1e-7;  // a fixed run, then a variable one
+    if (i == 5) f.events.push_back(InputEvent::KeyPress(Key::W));
+    if (i == 6) f.events.push_back(InputEvent::MouseTo({10.5f, -3.25f}, {1.0f, 2.0f}));
+    if (i == 7) f.events.push_back(InputEvent::FingerDown(3, {100.0f, 200.0f}));
+    if (i == 8) f.events.push_back(InputEvent::StickTo(1, {-0.5f, 1.0f}));
+    if (i == 9) f.events.push_back(InputEvent::WheelBy(-2.0f)), f.events.push_back(InputEvent::LostFocus());
+    if (i == 10) f.overrides.emplace_back("Horizontal", -1.0f);
+    if (i == 11) f.commands.push_back({"timescale 0.5", true, true});
+    if (i == 12) f.commands.push_back({"autoplay on", false, false});
+    if (i == 13) f.reseed = Random::State{9, 1, 2};
+    r.frames.push_back(f);
+  }
+  r.hashes = {{0, 1}, {1, 0xFFFFFFFFFFFFFFFFull}};
+  r.finalHash = 0xABCDEF;
+  r.result = "win";
+  return r;
+}
+
+TEST(ReplayFileTest, WhatIsWrittenReadsBackBitForBit) {
+  Replay in = Sample();
+  std::string bytes = ReplayFile::Encode(in);
+  Replay out;
+  ASSERT_TRUE(ReplayFile::Decode(bytes, in.build, out).ok());
+  EXPECT_EQ(ReplayFile::Encode(out), bytes);
+  EXPECT_EQ(out.scene, "Game 2");
+  EXPECT_EQ(out.random, in.random);
+  EXPECT_EQ(out.time.gameTime, in.time.gameTime);
+  EXPECT_EQ(out.time.accumulator, in.time.accumulator);
+  EXPECT_EQ(out.time.frameCount, 777);
+  ASSERT_EQ(out.frames.size(), 500u);
+  EXPECT_EQ(out.frames[400].realDelta, in.frames[400].realDelta);
+  EXPECT_EQ(out.frames[6].events[0].position, glm::vec2(10.5f, -3.25f));
+  EXPECT_EQ(out.frames[7].events[0].finger, 3);
+  EXPECT_EQ(out.frames[9].events.size(), 2u);
+  EXPECT_EQ(out.frames[10].overrides[0], (std::pair<std::string, float>{"Horizontal", -1.0f}));
+  EXPECT_TRUE(out.frames[11].commands[0].beforeFrame);
+  EXPECT_FALSE(out.frames[12].commands[0].replayed);
+  ASSERT_TRUE(out.frames[13].reseed.has_value());
+  EXPECT_EQ(out.frames[13].reseed->s1, 2u);
+  EXPECT_EQ(out.hashes[1].hash, 0xFFFFFFFFFFFFFFFFull);
+  EXPECT_EQ(out.finalHash, 0xABCDEFu);
+  EXPECT_EQ(out.result, "win");
+}
+
+TEST(ReplayFileTest, QuietFramesCostAlmostNothing) {
+  Replay r = Sample();
+  r.frames.assign(3 * 60 * 60, r.frames[0]);  // three minutes with nothing pressed
+  EXPECT_LT(ReplayFile::Encode(r).size(), 1000u);
+}
+
+TEST(ReplayFileTest, DamageAndOtherBuildsAreRefusedByName) {
+  const std::string good = ReplayFile::Encode(Sample());
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string build;
+    ReplayReadStatus status;
+    const char* says;
+  };
+  std::string flipped = good;
+  flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x01);
+  std::string newer = good;
+  newer[8] = 2;
+  const Case cases[] = {
+      {"empty", "", "", ReplayReadStatus::Malformed, "does not start"},
+      {"not a replay", "{\"seed\": 1}", "", ReplayReadStatus::Malformed, "does not start"},
+      {"cut short", good.substr(0, good.size() - 10), "", ReplayReadStatus::Malformed, "length"},
+      {"padded", good + "x", "", ReplayReadStatus::Malformed, "length"},
+      {"a byte changed in the middle", flipped, "", ReplayReadStatus::Malformed, "checksum"},
+      {"a newer format", newer, "", ReplayReadStatus::OtherBuild, "format version 2"},
+      {"another build", good, "9.9.9+other", ReplayReadStatus::OtherBuild, "1.2.3+abc"},
+  };
+  for (const Case& c : cases) {
+    Replay out;
+    ReplayReadResult r = ReplayFile::Decode(c.bytes, c.build, out);
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.error;
+    EXPECT_NE(r.error.find(c.says), std::string::npos) << c.name << ": " << r.error;
+  }
+}
+
+class ReplayFolderTest : public ::testing::Test {
+ protected:
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("rb-replay-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  void SetUp() override { std::filesystem::remove_all(dir); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+};
+
+TEST_F(ReplayFolderTest, KeepsTheLastTwentyAndEveryKeptOne) {
+  ReplayLibrary library(dir / "replays");
+  Replay r = Sample();
+  std::string error;
+  std::filesystem::path first = library.Save(r, error);
+  ASSERT_FALSE(first.empty()) << error;
+  std::filesystem::path kept = library.Keep(first, error);
+  ASSERT_FALSE(kept.empty()) << error;
+  for (int i = 0; i < 25; ++i) ASSERT_FALSE(library.Save(r, error).empty()) << error;
+  std::vector<ReplayEntry> all = library.List();
+  EXPECT_EQ(all.size(), static_cast<std::size_t>(ReplayLibrary::kKeepRecent) + 1);
+  ASSERT_EQ(library.Kept().size(), 1u);
+  EXPECT_EQ(library.Kept()[0].path, kept);
+  // Nothing half-written is left behind, and what is there reads.
+  for (const auto& e : std::filesystem::directory_iterator(dir / "replays"))
+    EXPECT_EQ(e.path().extension(), ReplayFile::kExtension) << e.path();
+  Replay back;
+  EXPECT_TRUE(ReplayFile::Read(kept, r.build, back).ok());
+}
+
+TEST_F(ReplayFolderTest, AFolderOrAMissingFileIsNoReplay) {
+  std::filesystem::create_directories(dir);
+  Replay out;
+  EXPECT_EQ(ReplayFile::Read(dir, "", out).status, ReplayReadStatus::Unreadable);
+  ReplayReadResult missing = ReplayFile::Read(dir / "none.rbreplay", "", out);
+  EXPECT_EQ(missing.status, ReplayReadStatus::Unreadable);
+  EXPECT_NE(missing.error.find("none.rbreplay"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rb

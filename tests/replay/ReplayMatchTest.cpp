@@ -1,0 +1,161 @@
+// Whole matches recorded and played again: every arena with every weapon reproduces bit for bit, a
+// changed input is caught at its second, and watching a won match pays nothing into the saves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "content/AutoplayBot.h"
+#include "content/GameReplays.h"
+#include "content/HeadlessGame.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
+#include "match/GameManager.h"
+#include "platform/PrefsStore.h"
+#include "replay/ReplayFile.h"
+#include "replay/ReplayPlayer.h"
+#include "replay/ReplayRecorder.h"
+
+namespace rb {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+std::unique_ptr<Engine> MakeGame(const std::optional<std::filesystem::path>& dataDir = std::nullopt) {
+  EngineConfig c;
+  c.logToStderr = false;
+  auto engine = std::make_unique<Engine>(c);
+  HeadlessGameOptions options;
+  options.assets = RB_ASSETS_DIR;
+  options.soundBank = RB_SOUNDBANK_DIR;
+  options.platform.inMemoryPrefs = !dataDir;
+  options.platform.dataDir = dataDir;
+  options.platform.ads = "instant";
+  std::string error;
+  EXPECT_TRUE(InstallHeadlessGame(*engine, options, error)) << error;
+  InstallReplays(*engine);
+  return engine;
+}
+
+// The bot plays one match of `scene` and restarts it from the panel, which ends the recording.
+std::shared_ptr<const Replay> RecordBotMatch(Engine& engine, const std::string& scene, const std::string& weapon,
+                                             std::uint64_t seed) {
+  ReplayRecorder& recorder = *ReplayRecorder::Find(engine);
+  std::shared_ptr<const Replay> before = recorder.Last();
+  if (!weapon.empty()) engine.Service<PrefsStore>()->SetString("selected_weapon", weapon, true);
+  engine.GetRandom().Seed(seed);
+  AutoplayBot& bot = AutoplayBot::Of(engine);
+  bot.stayOnScene = true;
+  bot.SetEnabled(true);
+  engine.Scenes().LoadNow(scene);
+  for (int i = 0; i < 60 * 400 && recorder.Last() == before; ++i) engine.RunFrame(kFrame);
+  std::shared_ptr<const Replay> played = recorder.Last() == before ? nullptr : recorder.Last();
+  bot.SetEnabled(false);
+  engine.Scenes().LoadNow("Menu");
+  return played;
+}
+
+ReplayCheck PlayThrough(Engine& engine, std::shared_ptr<const Replay> replay) {
+  ReplayPlayer& player = *ReplayPlayer::Find(engine);
+  std::string error;
+  EXPECT_TRUE(player.Start(replay, error)) << error;
+  while (player.Step()) {
+  }
+  EXPECT_TRUE(player.Finished());
+  ReplayCheck check = player.Check();
+  player.Stop();
+  return check;
+}
+
+TEST(ReplayMatchTest, EveryArenaWithEveryWeaponReplaysBitForBit) {
+  auto recording = MakeGame();
+  auto watching = MakeGame();  // a fresh game: nothing but the file carries the match over
+  std::uint64_t seed = 11;
+  for (const char* scene : {"Game", "Game 2", "Game 3", "Game 4"}) {
+    for (const char* weapon : {"hands", "sword", "axe", "mace", "pitchforks"}) {
+      SCOPED_TRACE(std::string(scene) + " with " + weapon);
+      std::shared_ptr<const Replay> replay = RecordBotMatch(*recording, scene, weapon, seed++);
+      ASSERT_NE(replay, nullptr);
+      EXPECT_TRUE(replay->result == "win" || replay->result == "loss")
+          << replay->result << " frames " << replay->frames.size() << " hashes " << replay->hashes.size();
+      EXPECT_TRUE(replay->platform.value("bot", false));
+      // Through the file format, as a player's replay goes.
+      Replay copy;
+      ASSERT_TRUE(ReplayFile::Decode(ReplayFile::Encode(*replay), ReplayBuildId(), copy).ok());
+      ReplayCheck check = PlayThrough(*watching, std::make_shared<Replay>(std::move(copy)));
+      EXPECT_TRUE(check.reproduced) << check.Describe();
+    }
+  }
+}
+
+TEST(ReplayMatchTest, AChangedInputIsCaughtAtItsSecond) {
+  auto game = MakeGame();
+  std::shared_ptr<const Replay> replay = RecordBotMatch(*game, "Game 2", "sword", 5);
+  ASSERT_NE(replay, nullptr);
+  ASSERT_GT(replay->frames.size(), 700u);
+  auto changed = std::make_shared<Replay>(*replay);
+  // A shove of the stick for a quarter second, ten frames before the ninth second.
+  std::size_t at = 0;
+  for (double t = 0; t < 9.0 - 10 * kFrame; t += changed->frames[at++].realDelta) {
+  }
+  changed->frames[at].events.push_back(InputEvent::StickTo(0, {1.0f, 1.0f}));
+  changed->frames[at + 15].events.push_back(InputEvent::StickTo(0, {0.0f, 0.0f}));
+  ReplayCheck check = PlayThrough(*game, changed);
+  EXPECT_FALSE(check.reproduced);
+  EXPECT_EQ(check.firstSecond, 9) << check.Describe();
+  // The untouched one still plays true in the same game afterwards.
+  EXPECT_TRUE(PlayThrough(*game, replay).reproduced);
+}
+
+std::string FileBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(ReplayMatchTest, WatchingAWonMatchPaysNothingIntoTheSaves) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "rb-replay-store-test";
+  std::filesystem::remove_all(dir);
+  auto game = MakeGame(dir);
+  std::shared_ptr<const Replay> replay;
+  for (std::uint64_t seed = 1; seed < 10 && (!replay || replay->result != "win"); ++seed)
+    replay = RecordBotMatch(*game, "Game", "sword", seed);
+  ASSERT_NE(replay, nullptr);
+  ASSERT_EQ(replay->result, "win");
+  ASSERT_FALSE(ReplayRecorder::Find(*game)->LastFile().empty());
+  EXPECT_TRUE(std::filesystem::exists(ReplayRecorder::Find(*game)->LastFile()));
+
+  PrefsStore* saves = game->Service<PrefsStore>();
+  const nlohmann::json before = saves->Snapshot();
+  const std::string fileBefore = FileBytes(saves->FilePath());
+  const int writesBefore = saves->WriteCount();
+  const auto replaysBefore = ReplayRecorder::Find(*game)->Library()->List().size();
+
+  ReplayPlayer& player = *ReplayPlayer::Find(*game);
+  std::string error;
+  ASSERT_TRUE(player.Start(replay, error)) << error;
+  while (player.Step()) {
+  }
+  // The replay's own store did get the win, as the match did.
+  const PrefsStore* watched = game->Service<PrefsStore>();
+  EXPECT_NE(watched, saves);
+  const int startMoney = replay->prefs.contains("money") ? replay->prefs["money"]["int"].get<int>() : 0;
+  EXPECT_GT(watched->GetInt("money", 0), startMoney);
+  EXPECT_TRUE(player.Check().reproduced) << player.Check().Describe();
+  player.Stop();
+
+  EXPECT_EQ(game->Service<PrefsStore>(), saves);
+  EXPECT_EQ(saves->Snapshot(), before);
+  EXPECT_EQ(saves->WriteCount(), writesBefore);
+  EXPECT_EQ(FileBytes(saves->FilePath()), fileBefore);
+  // Watching records nothing either.
+  EXPECT_EQ(ReplayRecorder::Find(*game)->Library()->List().size(), replaysBefore);
+  game.reset();
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace rb
