@@ -260,6 +260,10 @@ void Scene::EndFrame() {
   double now = engine.GetTime().GameTime();
   // OnDestroy may queue further destroys; those that are due go in the same pass.
   for (int guard = 0; guard < 64 && !pendingDestroys.empty(); ++guard) {
+    // Most frames have destroys waiting (the blood of every blow) but none due: no lists for those.
+    if (std::none_of(pendingDestroys.begin(), pendingDestroys.end(),
+                     [now](const PendingDestroy& p) { return p.due <= now + 1e-9; }))
+      break;
     std::vector<PendingDestroy> due;
     std::vector<PendingDestroy> later;
     for (auto& p : pendingDestroys) (p.due <= now + 1e-9 ? due : later).push_back(p);

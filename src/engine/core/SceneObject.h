@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Behaviour.h"
@@ -58,8 +59,17 @@ class SceneObject {
   template <typename T>
   T* GetComponent() const {
     for (auto& c : components)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = As<T>(c.get())) return t;
     return nullptr;
+  }
+  // The component as a T, or null. A final class is matched by its type alone, which is much
+  // cheaper than a cast walking the hierarchy (the layout asks every element for its rectangle).
+  template <typename T>
+  static T* As(Behaviour* b) {
+    if constexpr (std::is_final_v<T>)
+      return typeid(*b) == typeid(T) ? static_cast<T*>(b) : nullptr;
+    else
+      return dynamic_cast<T*>(b);
   }
   template <typename T>
   std::vector<T*> GetComponents() const {

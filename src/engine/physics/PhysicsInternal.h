@@ -139,6 +139,16 @@ class SolverWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   void solveConstraints(btContactSolverInfo& solverInfo) override;
+
+  // The islands' batches, kept from step to step so that a running world allocates nothing here.
+  struct Batch {
+    btAlignedObjectArray<btCollisionObject*> bodies;
+    btAlignedObjectArray<btPersistentManifold*> manifolds;
+    btAlignedObjectArray<btTypedConstraint*> joints;
+  };
+
+ private:
+  Batch batch;
 };
 
 // Convex pairs in which something can turn get several contact points at once when they touch with

@@ -86,8 +86,9 @@ struct ByIsland {
 class IslandSolver : public btSimulationIslandManager::IslandCallback {
  public:
   IslandSolver(btContactSolverInfo& info, btConstraintSolver& solver, btTypedConstraint** sorted, int count,
-               btIDebugDraw* draw, btDispatcher* dispatcher)
-      : info(info), solver(solver), sorted(sorted), count(count), draw(draw), dispatcher(dispatcher) {}
+               btIDebugDraw* draw, btDispatcher* dispatcher, SolverWorld::Batch& batch)
+      : info(info), solver(solver), sorted(sorted), count(count), draw(draw), dispatcher(dispatcher),
+        batchBodies(batch.bodies), batchManifolds(batch.manifolds), batchJoints(batch.joints) {}
 
   void processIsland(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
                      int islandId) override {
@@ -128,9 +129,9 @@ class IslandSolver : public btSimulationIslandManager::IslandCallback {
   int count;
   btIDebugDraw* draw;
   btDispatcher* dispatcher;
-  btAlignedObjectArray<btCollisionObject*> batchBodies;
-  btAlignedObjectArray<btPersistentManifold*> batchManifolds;
-  btAlignedObjectArray<btTypedConstraint*> batchJoints;
+  btAlignedObjectArray<btCollisionObject*>& batchBodies;
+  btAlignedObjectArray<btPersistentManifold*>& batchManifolds;
+  btAlignedObjectArray<btTypedConstraint*>& batchJoints;
 };
 
 }  // namespace
@@ -140,8 +141,11 @@ void SolverWorld::solveConstraints(btContactSolverInfo& solverInfo) {
   for (int i = 0; i < m_constraints.size(); ++i) m_sortedConstraints[i] = m_constraints[i];
   m_sortedConstraints.quickSort(ByIsland());
   btTypedConstraint** sorted = m_sortedConstraints.size() ? &m_sortedConstraints[0] : nullptr;
+  batch.bodies.resize(0);
+  batch.manifolds.resize(0);
+  batch.joints.resize(0);
   IslandSolver islands(solverInfo, *m_constraintSolver, sorted, m_sortedConstraints.size(), getDebugDrawer(),
-                       getDispatcher());
+                       getDispatcher(), batch);
   m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
   m_islandManager->buildAndProcessIslands(getDispatcher(), this, &islands);
   islands.Flush();
@@ -201,7 +205,7 @@ btCollisionAlgorithm* ConvexPairCreateFunc::CreateCollisionAlgorithm(btCollision
   };
   if (turns(a) || turns(b)) {
     // Larger than the dispatcher's pool blocks: from the heap, which the dispatcher frees it back to.
-    void* mem = btAlignedAlloc(sizeof(TurningPairAlgorithm), 16);
+    void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(TurningPairAlgorithm));
     return new (mem) TurningPairAlgorithm(ci, a, b, &depth);
   }
   void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(btConvexConvexAlgorithm));
@@ -214,7 +218,18 @@ btTransform BodyToObject(const BodyRecord& b, const btTransform& bodyPose) { ret
 
 // ---- the world -------------------------------------------------------------------------------------
 
-PhysicsWorld::Impl::Impl(Scene& s) : scene(s), dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
+namespace {
+// The dispatcher's pool holds our own pair algorithm too, so pairs that come and go as fighters move
+// about take their memory from it rather than from the heap.
+btDefaultCollisionConstructionInfo CollisionInfo() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_customCollisionAlgorithmMaxElementSize = static_cast<int>(sizeof(TurningPairAlgorithm));
+  return info;
+}
+}  // namespace
+
+PhysicsWorld::Impl::Impl(Scene& s)
+    : scene(s), config(CollisionInfo()), dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
   InstallChildFilter();
   const int convex[] = {SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE};
   for (int x : convex)
