@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "content/AutoplayBot.h"
 #include "content/ContentContext.h"
 #include "content/FighterFactory.h"
+#include "content/GameReplays.h"
 #include "content/HeadlessGame.h"
 #include "content/LevelHud.h"
 #include "content/LevelScene.h"
@@ -82,6 +84,28 @@ void RegisterProbed(Engine& engine, const std::string& name, std::function<void(
   });
 }
 
+// Brackets the replay recorder's hooks with two modules, one just before it and one just after, to
+// time what recording costs each frame.
+struct RecorderClock : EngineModule {
+  using Clock = std::chrono::steady_clock;
+  struct Shared {
+    Clock::time_point start;
+    double seconds = 0.0;
+  };
+  RecorderClock(std::shared_ptr<Shared> shared, bool opens) : shared(std::move(shared)), opens(opens) {}
+  void Mark() {
+    if (opens)
+      shared->start = Clock::now();
+    else
+      shared->seconds += std::chrono::duration<double>(Clock::now() - shared->start).count();
+  }
+  void BeginFrame(Engine&) override { Mark(); }
+  void Render(Engine&) override { Mark(); }
+  void EndFrame(Engine&) override { Mark(); }
+  std::shared_ptr<Shared> shared;
+  bool opens;
+};
+
 void BM_MatchOneVersusFive(benchmark::State& state) {
   World w;
   if (!w.engine) {
@@ -89,6 +113,13 @@ void BM_MatchOneVersusFive(benchmark::State& state) {
     return;
   }
   RegisterProbed(*w.engine, "Game", [](Scene& s) { BuildLevelScene(s); });
+  // Argument 1: the replay recorder runs as in the game (kept in memory: the store is).
+  auto recorderTime = std::make_shared<RecorderClock::Shared>();
+  if (state.range(0) == 1) {
+    w.engine->AddModule(std::make_shared<RecorderClock>(recorderTime, true));
+    InstallReplays(*w.engine);
+    w.engine->AddModule(std::make_shared<RecorderClock>(recorderTime, false));
+  }
   PrefsStore& prefs = *w.engine->Service<PrefsStore>();
   Ref<GameManager> match;
   auto start = [&] {
@@ -109,8 +140,18 @@ void BM_MatchOneVersusFive(benchmark::State& state) {
   }
   w.Report(state);
   state.counters["matches"] = matches;
+  if (state.range(0) == 1 && w.times.frames > 0) {
+    state.counters["recorder_ms"] =
+        benchmark::Counter(recorderTime->seconds * 1e3 / static_cast<double>(w.times.frames));
+    state.counters["recorder_share"] = benchmark::Counter(recorderTime->seconds / std::max(w.times.total, 1e-9));
+  }
 }
-BENCHMARK(BM_MatchOneVersusFive)->Iterations(60 * 120)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchOneVersusFive)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("recording")
+    ->Iterations(60 * 120)
+    ->Unit(benchmark::kMillisecond);
 
 // A walled square with the fighters in a grid 3 m apart, every one of them an enemy of the others.
 void BuildStressArena(Scene& s, int fighters) {

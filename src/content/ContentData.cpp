@@ -1,10 +1,13 @@
 #include "content/ContentData.h"
 
+#include "engine/core/DataFile.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -99,15 +102,10 @@ class Reader {
 };
 
 json ReadJson(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw DataError(fmt::format("{}: cannot be read", file.string()));
-  std::stringstream text;
-  text << in.rdbuf();
-  try {
-    return json::parse(text.str());
-  } catch (const json::parse_error& e) {
-    throw DataError(fmt::format("{}: not valid JSON (byte {}): {}", file.string(), e.byte, e.what()));
-  }
+  json out;
+  std::string problem;
+  if (!ReadJsonFile(file, out, problem)) throw DataError(fmt::format("{}: {}", file.string(), problem));
+  return out;
 }
 
 constexpr std::pair<std::string_view, Headgear> kHeadgear[] = {
@@ -253,6 +251,39 @@ std::vector<LineUpSpec> ReadLineUps(const std::filesystem::path& file, const std
   return out;
 }
 
+// The authored line-ups end at some level, but players do not: the levels after the last one get
+// rising line-ups made from it, each a little tougher, until every slot holds a tough kind.
+void ExtendLineUps(std::vector<LineUpSpec>& lineUps, const std::vector<EnemySpec>& enemies) {
+  std::sort(lineUps.begin(), lineUps.end(), [](const LineUpSpec& a, const LineUpSpec& b) { return a.level < b.level; });
+  if (lineUps.empty() || enemies.empty()) return;
+  auto toughness = [&](const std::string& id) {
+    for (const EnemySpec& e : enemies)
+      if (e.id == id) return e.hP;
+    return 0.0f;
+  };
+  std::vector<const EnemySpec*> kinds;
+  for (const EnemySpec& e : enemies) kinds.push_back(&e);
+  std::stable_sort(kinds.begin(), kinds.end(), [](const EnemySpec* a, const EnemySpec* b) { return a->hP > b->hP; });
+  const std::string toughest[2] = {kinds[0]->id, kinds[kinds.size() > 1 ? 1 : 0]->id};
+
+  LineUpSpec next = lineUps.back();
+  while (next.enemies.size() < static_cast<std::size_t>(ContentData::kMaxLineUp))
+    next.enemies.push_back(next.enemies.empty() ? toughest[0] : next.enemies.back());
+  for (int step = 0; step < ContentData::kGeneratedLineUps && next.level < std::numeric_limits<std::int32_t>::max();
+       ++step) {
+    ++next.level;
+    // The weakest slot that is not one of the two toughest kinds yet gives way.
+    std::size_t weakest = next.enemies.size();
+    for (std::size_t k = 0; k < next.enemies.size(); ++k) {
+      const std::string& id = next.enemies[k];
+      if (id == toughest[0] || id == toughest[1]) continue;
+      if (weakest == next.enemies.size() || toughness(id) < toughness(next.enemies[weakest])) weakest = k;
+    }
+    if (weakest < next.enemies.size()) next.enemies[weakest] = toughest[step % 2];
+    lineUps.push_back(next);
+  }
+}
+
 }  // namespace
 
 bool ContentData::Load(const std::filesystem::path& assets, ContentData& out, std::string& error) {
@@ -263,6 +294,7 @@ bool ContentData::Load(const std::filesystem::path& assets, ContentData& out, st
     data.enemies = ReadEnemies(assets / "fighters" / "enemies.json");
     data.levels = ReadLevels(assets / "levels" / "levels.json");
     data.lineUps = ReadLineUps(assets / "levels" / "lineups.json", data.enemies);
+    ExtendLineUps(data.lineUps, data.enemies);
     out = std::move(data);
     return true;
   } catch (const DataError& e) {

@@ -72,12 +72,16 @@ struct LineUpSpec {
 struct ContentData {
   static constexpr int kMaxLineUp = 6;      // every arena has at least this many enemy spawn points
   static constexpr int kLineUpLevels = 50;  // line-ups exist for player levels 1 to this
+  // Past the last authored line-up, each further level trades one more of its weakest enemies for
+  // one of the two toughest kinds; after kMaxLineUp such levels the line-up stays as it is, and the
+  // match manager uses the last line-up for every level beyond.
+  static constexpr int kGeneratedLineUps = kMaxLineUp;
 
   std::vector<WeaponSpec> weapons;
   std::vector<SkinSpec> skins;  // entry 0 is the fallback
   std::vector<EnemySpec> enemies;
   std::vector<LevelSpec> levels;
-  std::vector<LineUpSpec> lineUps;
+  std::vector<LineUpSpec> lineUps;  // authored ones, then the generated ones, by rising level
 
   // Reads every file under `assets`. False with `error` naming the file and the field on the first
   // fault; `out` is left as it was then.

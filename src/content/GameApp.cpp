@@ -22,6 +22,8 @@
 #include "engine/input/Input.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/Renderer.h"
+#include "replay/ReplayPlayer.h"
+#include "replay/ReplayViewer.h"
 #include "match/MatchCommands.h"
 #include "menus/MenuCommands.h"
 #include "menus/MenuIcons.h"
@@ -208,7 +210,27 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
     return 1;
   }
   engine.GetTime().SetFrameRateTarget(60);
-  engine.Scenes().LoadNow(start);
+  // A replay plays through its viewer (its own pacing and controls), then the menu comes.
+  ReplayPlayer* player = ReplayPlayer::Find(engine);
+  auto* window = engine.Service<Window>();
+  std::unique_ptr<ReplayViewer> viewer;
+  auto watch = [&](const std::filesystem::path& file) {
+    std::string why;
+    if (!StartWatching(engine, file, why)) {
+      engine.GetLog().Warning("replay: " + why);
+      return false;
+    }
+    viewer = std::make_unique<ReplayViewer>(engine, *player, renderer.get(), window);
+    return true;
+  };
+  if (!o.replay.empty()) {
+    if (!watch(o.replay)) {
+      std::fprintf(stderr, "ragbrawl: cannot play the replay: see the log above\n");
+      return 2;
+    }
+  } else {
+    engine.Scenes().LoadNow(start);
+  }
   // Real time drives a windowed game; a long stall (a dragged window) counts as a quarter second at most.
   auto last = std::chrono::steady_clock::now();
   long long frames = o.frames.value_or(-1);
@@ -216,7 +238,21 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
     auto now = std::chrono::steady_clock::now();
     double dt = std::min(0.25, std::chrono::duration<double>(now - last).count());
     last = now;
+    if (viewer) {
+      viewer->Frame(dt);
+      if (viewer->Done()) {
+        viewer.reset();
+        player->Stop();
+        engine.Scenes().LoadNow(kMenuScene);
+      }
+      continue;
+    }
     engine.RunFrame(dt);
+    if (player && player->HasRequest()) watch(*player->TakeRequest());
+  }
+  if (viewer) {
+    viewer.reset();
+    player->Stop();
   }
   return 0;
 }

@@ -48,6 +48,35 @@ void InstallReplays(Engine& engine) {
   };
 }
 
+bool StartWatching(Engine& engine, const std::filesystem::path& file, std::string& error) {
+  ReplayPlayer* player = ReplayPlayer::Find(engine);
+  if (!player) {
+    error = "replays are not set up";
+    return false;
+  }
+  std::shared_ptr<const Replay> replay;
+  if (file.empty()) {
+    ReplayRecorder* recorder = ReplayRecorder::Find(engine);
+    if (recorder) replay = recorder->Recording() ? recorder->FinishNow() : recorder->Last();
+    if (!replay) {
+      error = "no match has been recorded yet";
+      return false;
+    }
+  } else {
+    auto read = std::make_shared<Replay>();
+    ReplayReadResult result = ReplayFile::Read(file, ReplayBuildId(), *read);
+    if (!result.ok()) {
+      error = result.error;
+      return false;
+    }
+    replay = std::move(read);
+  }
+  if (!player->Start(replay, error)) return false;
+  engine.GetLog().Info(fmt::format("replay: watching \"{}\" ({:.0f} s){}", replay->scene, replay->Seconds(),
+                                   file.empty() ? std::string() : " from " + file.string()));
+  return true;
+}
+
 int RunReplayHeadless(Engine& engine, const std::string& file, bool verify,
                       std::function<void(const std::string&)> print) {
   if (!print) print = [](const std::string& line) { std::printf("%s\n", line.c_str()); };

@@ -2,6 +2,7 @@
 // `--replay FILE` (headless) and `--replay FILE --verify`.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -22,6 +23,10 @@ inline constexpr int kReplayUnreadable = 2;
 // Plays a replay file to its end as fast as the machine allows. With `verify` it compares the state
 // hashes and returns the codes above; without, it then returns to the menu and returns 0 (2 for a bad
 // file). `print` gets the result lines (stdout when empty).
+// Starts playing in this engine: the file, or with an empty path the match being played (its
+// recording ends now). False with `error` naming the file and the problem.
+bool StartWatching(Engine& engine, const std::filesystem::path& file, std::string& error);
+
 int RunReplayHeadless(Engine& engine, const std::string& file, bool verify,
                       std::function<void(const std::string&)> print = {});
 

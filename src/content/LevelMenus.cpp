@@ -28,6 +28,7 @@
 #include "menus/MenuIcons.h"
 #include "menus/MusicManager.h"
 #include "menus/PauseGame.h"
+#include "content/ReplayButtons.h"
 #include "platform/PrefsStore.h"
 
 namespace rb {
@@ -57,6 +58,7 @@ void AddPanelButtons(Scene& scene, const char* panelName, LoadLevel& loadLevel, 
     scene.GetEngine().GetLog().Warningf("{}: not a UI element, so its buttons were not added", panel->Path());
     return;
   }
+  AddReplayButtons(*panel);
   bool withNext = !next.empty();
   float x = withNext ? -420.0f : -210.0f;
   RectSpec cell = RectSpec::At({0.5f, 0.0f}, {x, 40.0f}, {380.0f, 100.0f});

@@ -9,6 +9,7 @@
 #include "content/ContentContext.h"
 #include "content/FighterFactory.h"
 #include "content/MenuHud.h"
+#include "content/ReplayMenu.h"
 #include "engine/app/Engine.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioEmitter.h"
@@ -510,6 +511,7 @@ void BuildMenuScene(Scene& scene, const MenuSceneOptions& options) {
   BuildSkinsShop(canvas, scene, skins);
   BuildPreview(canvas, scene, skins);
   BuildSettings(canvas, overlays, scene);
+  AddReplayMenu(canvas, overlays, scene);
   AdOverlay::Create(scene);
 }
 

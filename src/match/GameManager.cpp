@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <cmath>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -125,12 +126,21 @@ void GameManager::OnFirstFrame() {
 }
 
 void GameManager::PlaceLineUp(std::int32_t playerLevel) {
+  // The line-up of the player's level, else the nearest one: a saved level past the last line-up
+  // (or a tampered 0, negative or huge one) must still give a match that can be won.
   const LevelEnemies* lineUp = nullptr;
-  for (const auto& entry : enemiesPerLevel)
+  for (const auto& entry : enemiesPerLevel) {
     if (entry.level == playerLevel) {
       lineUp = &entry;
       break;
     }
+    auto distance = [&](const LevelEnemies& e) {
+      return std::abs(static_cast<std::int64_t>(e.level) - static_cast<std::int64_t>(playerLevel));
+    };
+    if (!lineUp || distance(entry) < distance(*lineUp) ||
+        (distance(entry) == distance(*lineUp) && entry.level < lineUp->level))
+      lineUp = &entry;
+  }
   enemiesAlive = 0;
   if (!lineUp) return;  // a match without enemies: only the player's death can end it
 
@@ -237,10 +247,14 @@ Sequence GameManager::WinSequence() {
   SetShown(panelWin, true);
   if (TextLabel* clock = secondText.Get()) Show(timerTextWin, clock->Text());
   Show(damageWinText, std::to_string(playerDamage));
-  if (LevelUpManager* levels = levelUpManager.Get()) levels->AddPoints(kWinPoints);
-  Show(winPointsText, "+" + std::to_string(kWinPoints));
-  winReward = match::RoundHalfToEven(static_cast<double>(moneyaddWin));
-  GiveWinMoney(winReward);
+  {
+    // The points and the money of one win reach the disk in one write, or not at all.
+    PrefsStore::Batch win(GetEngine().Service<PrefsStore>());
+    if (LevelUpManager* levels = levelUpManager.Get()) levels->AddPoints(kWinPoints);
+    Show(winPointsText, "+" + std::to_string(kWinPoints));
+    winReward = match::RoundHalfToEven(static_cast<double>(moneyaddWin));
+    GiveWinMoney(winReward);
+  }
   SetShown(doubleRewardButton, true);
   SetShown(musicManager, false);
   UpdateWinRewardText();

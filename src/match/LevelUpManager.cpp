@@ -62,6 +62,7 @@ void LevelUpManager::UpdateUI() {
 void LevelUpManager::SaveProgress() {
   PrefsStore* prefs = GetEngine().Service<PrefsStore>();
   if (!prefs) return;
+  PrefsStore::Batch batch(*prefs);
   keys::Write(*prefs, keys::kLevelUp, curentLevel);
   keys::Write(*prefs, keys::kLevelUpPoints, curentPoints);
   keys::Write(*prefs, keys::kLevelUpMaxPoints, maxPoints);

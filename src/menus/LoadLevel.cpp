@@ -50,6 +50,7 @@ Sequence LoadLevel::DeleteSave() {
   co_await WaitRealSeconds(kTransitionSeconds);
   RestoreVolume();
   if (PrefsStore* prefs = GetEngine().Service<PrefsStore>()) {
+    PrefsStore::Batch erase(*prefs);
     prefs->DeleteAll();
     prefs->Save();
   }

@@ -1,5 +1,9 @@
 #include "platform/AnalyticsService.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -87,6 +91,28 @@ void AnalyticsService::DesignEvent(std::string_view eventId) {
   failing = true;
 }
 
+namespace {
+
+// The queue, opened for appending without following a link (someone else's file must not grow
+// with our events) and only when it is a plain file; -1 with `problem` set otherwise.
+int OpenQueue(const std::filesystem::path& queue, std::string& problem) {
+  int fd = open(queue.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (fd < 0) {
+    problem = errno == ELOOP ? std::string("it is a symbolic link, which the queue never follows")
+                             : std::string("it could not be opened: ") + std::strerror(errno);
+    return -1;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    problem = "it is not a regular file";
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 bool AnalyticsService::Append(const std::string& line, std::string& problem) {
   std::error_code error;
   std::filesystem::create_directories(stateDir, error);
@@ -95,25 +121,32 @@ bool AnalyticsService::Append(const std::string& line, std::string& problem) {
     return false;
   }
   std::filesystem::path queue = QueuePath();
-  std::uintmax_t size = std::filesystem::file_size(queue, error);
-  if (!error && size > 0 && size + line.size() > kRotateBytes) {
+  int fd = OpenQueue(queue, problem);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && info.st_size > 0 &&
+      static_cast<std::uintmax_t>(info.st_size) + line.size() > kRotateBytes) {
+    close(fd);
     std::filesystem::rename(queue, stateDir / kRotatedFile, error);
     if (error) {
       problem = "rotating it to " + std::string(kRotatedFile) + " failed: " + error.message();
       return false;
     }
+    fd = OpenQueue(queue, problem);
+    if (fd < 0) return false;
   }
-  std::ofstream out(queue, std::ios::binary | std::ios::app);
-  if (!out) {
-    problem = std::string("it could not be opened: ") + std::strerror(errno);
-    return false;
+  std::string_view rest = line;
+  while (!rest.empty()) {
+    ssize_t put = write(fd, rest.data(), rest.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      problem = std::string("writing failed: ") + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(put));
   }
-  out << line;
-  out.flush();
-  if (!out) {
-    problem = std::string("writing failed: ") + std::strerror(errno);
-    return false;
-  }
+  close(fd);
   return true;
 }
 

@@ -1,11 +1,10 @@
 #include "platform/LocalizationCatalog.h"
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/DataFile.h"
 #include "engine/core/Log.h"
 
 namespace rb {
@@ -14,13 +13,12 @@ namespace {
 
 using nlohmann::json;
 
-std::optional<std::string> ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
+// The file's text, or nullopt with `problem` saying why (a missing file, a folder, a FIFO, too big).
+std::optional<std::string> ReadText(const std::filesystem::path& file, std::string& problem) {
+  DataFileRead read = ReadDataFile(file);
+  if (read.Ok()) return std::move(read.text);
+  problem = read.status == DataFileRead::Status::Missing ? "it does not exist" : read.problem;
+  return std::nullopt;
 }
 
 int LineAt(std::string_view text, std::size_t offset) {
@@ -54,19 +52,13 @@ int LineOfValue(std::string_view text, const std::string& key, const json& value
   return 1;
 }
 
-// Parses `text`, or says where and why it is not JSON.
+// Parses `text`, or says where and why it is not JSON (or nested too deep to be a locale file).
 bool Parse(std::string_view text, json& out, int& line, std::string& problem) {
-  try {
-    out = json::parse(text.begin(), text.end());
-    return true;
-  } catch (const json::parse_error& e) {
-    line = LineAt(text, e.byte == 0 ? 0 : e.byte - 1);
-    std::string_view message = e.what();
-    // nlohmann's text is "[json.exception...] parse error at line L, column C: what"; keep the what.
-    if (auto colon = message.find(": "); colon != std::string_view::npos) message.remove_prefix(colon + 2);
-    problem = std::string(message);
-    return false;
-  }
+  JsonParseError error;
+  if (ParseJson(text, out, error)) return true;
+  line = error.line;
+  problem = error.message;
+  return false;
 }
 
 }  // namespace
@@ -78,9 +70,10 @@ bool LocalizationCatalog::LoadFolder(const std::filesystem::path& folder) {
   warnedKeys.clear();
   current.clear();
   std::filesystem::path index = folder / kIndexFile;
-  std::optional<std::string> text = ReadText(index);
+  std::string unreadable;
+  std::optional<std::string> text = ReadText(index, unreadable);
   if (!text) {
-    log.Errorf("Locale index '{}' could not be read; the game has no translations", index.string());
+    log.Errorf("Locale index '{}' could not be read ({}); the game has no translations", index.string(), unreadable);
     return false;
   }
   json document;
@@ -101,7 +94,9 @@ bool LocalizationCatalog::LoadFolder(const std::filesystem::path& folder) {
   for (std::size_t i = 0; i < list.size(); ++i) {
     const json& entry = list[i];
     auto bad = [&](const std::string& what) {
-      int at = entry.is_object() && entry.contains("name") ? LineOfValue(*text, "name", entry["name"]) : 1;
+      int at = entry.is_object() && entry.contains("name") && entry["name"].is_string()
+                   ? LineOfValue(*text, "name", entry["name"])
+                   : 1;
       log.Errorf("Locale index '{}' line {}: language entry {} {}; it is left out", index.string(), at, i + 1, what);
       ok = false;
     };
@@ -116,6 +111,11 @@ bool LocalizationCatalog::LoadFolder(const std::filesystem::path& folder) {
     }
     if (entry.contains("enabled") && !entry["enabled"].is_boolean()) {
       bad("has \"enabled\" that is not true or false");
+      continue;
+    }
+    // A table sits in the locale folder: an index must not make the game read any other file.
+    if (!IsInsideFolder(entry["file"].get<std::string>())) {
+      bad("has a \"file\" outside the locale folder");
       continue;
     }
     Language language;
@@ -164,9 +164,11 @@ bool LocalizationCatalog::LoadFolder(const std::filesystem::path& folder) {
 }
 
 bool LocalizationCatalog::LoadTable(const std::filesystem::path& file, Language& language) {
-  std::optional<std::string> text = ReadText(file);
+  std::string unreadable;
+  std::optional<std::string> text = ReadText(file, unreadable);
   if (!text) {
-    log.Errorf("Locale table '{}' could not be read; {} shows the English texts", file.string(), language.name);
+    log.Errorf("Locale table '{}' could not be read ({}); {} shows the English texts", file.string(), unreadable,
+               language.name);
     return false;
   }
   json table;

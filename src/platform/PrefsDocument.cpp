@@ -6,6 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
+
+#include "engine/core/DataFile.h"
+
 namespace rb {
 
 namespace {
@@ -29,16 +33,6 @@ double FloatAsJsonDouble(float f) {
     return shortest;
   }
   return static_cast<double>(f);
-}
-
-// nlohmann's messages start with "[json.exception.parse_error.101] "; the rest is for people.
-std::string ExceptionText(const std::exception& e) {
-  std::string_view text = e.what();
-  if (!text.empty() && text.front() == '[') {
-    auto end = text.find("] ");
-    if (end != std::string_view::npos) text.remove_prefix(end + 2);
-  }
-  return std::string(text);
 }
 
 bool FloatFromJson(const json& value, float& out, std::string& problem) {
@@ -215,10 +209,9 @@ bool IsValidUtf8(std::string_view text) {
 PrefsParseResult ParsePrefsDocument(std::string_view text) {
   PrefsParseResult result;
   json document;
-  try {
-    document = json::parse(text.begin(), text.end());
-  } catch (const std::exception& e) {
-    result.error = "not valid JSON: " + ExceptionText(e);
+  JsonParseError error;
+  if (!ParseJson(text, document, error)) {
+    result.error = fmt::format("not valid JSON at line {}, column {}: {}", error.line, error.column, error.message);
     return result;
   }
   if (!document.is_object()) {
@@ -232,7 +225,7 @@ PrefsParseResult ParsePrefsDocument(std::string_view text) {
     return result;
   }
   if (!format->is_number_integer()) {
-    result.error = "\"format\" must be a whole number, found " + format->dump();
+    result.error = "\"format\" must be a whole number, found " + JsonExcerpt(*format);
     return result;
   }
   // Versions beyond int are still "newer"; clamp them for the message.
@@ -241,7 +234,7 @@ PrefsParseResult ParsePrefsDocument(std::string_view text) {
                                                                                  std::numeric_limits<int>::max()))
                              : format->get<std::int64_t>();
   if (version < 1) {
-    result.error = "\"format\" " + format->dump() + " is not a valid version";
+    result.error = "\"format\" " + JsonExcerpt(*format) + " is not a valid version";
     return result;
   }
   result.format = static_cast<int>(std::min<std::int64_t>(version, std::numeric_limits<int>::max()));

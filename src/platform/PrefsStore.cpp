@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "engine/core/DataFile.h"
 #include "engine/core/Log.h"
 #include "platform/DataPaths.h"
 
@@ -17,43 +18,6 @@ namespace rb {
 namespace {
 
 std::string Reason() { return std::strerror(errno); }
-
-// Reads the whole file. Returns false with `missing` set when there is no file at all, and false
-// with `problem` set when there is one but it cannot be read.
-bool ReadWholeFile(const std::filesystem::path& path, std::string& text, bool& missing, std::string& problem) {
-  missing = false;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    // ENOTDIR: the data folder itself is not a folder, so there is no file to lose either.
-    if (errno == ENOENT || errno == ENOTDIR) {
-      missing = true;
-    } else {
-      problem = "it could not be opened: " + Reason();
-    }
-    return false;
-  }
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    problem = "it is not a regular file";
-    close(fd);
-    return false;
-  }
-  text.clear();
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      problem = "it could not be read: " + Reason();
-      close(fd);
-      return false;
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(fd);
-  return true;
-}
 
 bool WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -120,14 +84,13 @@ PrefsStore::PrefsStore(Log& l, std::filesystem::path dataDir) : log(l), file(dat
 PrefsStore::PrefsStore(Log& l) : log(l) {}
 
 void PrefsStore::Load() {
-  std::string text;
-  bool missing = false;
-  std::string problem;
-  if (!ReadWholeFile(*file, text, missing, problem)) {
-    if (!missing) MoveAside(problem);
+  // A FIFO, a device or a huge file is named and moved aside like any unreadable save.
+  DataFileRead read = ReadDataFile(*file, kMaxFileBytes);
+  if (!read.Ok()) {
+    if (read.status == DataFileRead::Status::Unusable) MoveAside(read.problem);
     return;  // no file yet: a first start
   }
-  PrefsParseResult parsed = ParsePrefsDocument(text);
+  PrefsParseResult parsed = ParsePrefsDocument(read.text);
   switch (parsed.status) {
     case PrefsParseStatus::Ok:
       values = std::move(parsed.values);
@@ -234,20 +197,56 @@ void PrefsStore::Set(std::string_view key, PrefsValue value, bool important) {
     found->second = value;
     dirty = true;
   }
+  if (InBatch()) {
+    batchWantsWrite = batchWantsWrite || important;
+    batchEvents.push_back({PrefsEvent::Kind::Set, std::string(key), std::move(value), important});
+    return;
+  }
   bool written = important && dirty && Write();
   Notify({PrefsEvent::Kind::Set, std::string(key), std::move(value), written});
 }
 
 bool PrefsStore::Save() {
-  bool written = Write();
+  if (InBatch()) {
+    batchWantsWrite = true;
+    batchEvents.push_back({PrefsEvent::Kind::Save, {}, {}, false});
+    return true;
+  }
+  // A clean store already matches its file; rewriting it would only wear the disk.
+  bool written = dirty && Write();
   Notify({PrefsEvent::Kind::Save, {}, {}, written});
-  return written;
+  return !dirty;
 }
 
 void PrefsStore::DeleteAll() {
   values.clear();
   dirty = true;
+  if (InBatch()) {
+    batchEvents.push_back({PrefsEvent::Kind::DeleteAll, {}, {}, false});
+    return;
+  }
   Notify({PrefsEvent::Kind::DeleteAll, {}, {}, false});
+}
+
+PrefsStore::Batch::Batch(PrefsStore* s) : store(s) {
+  if (store) ++store->batchDepth;
+}
+
+PrefsStore::Batch::~Batch() {
+  if (store) store->EndBatch();
+}
+
+void PrefsStore::EndBatch() {
+  if (--batchDepth > 0) return;
+  const bool written = batchWantsWrite && dirty && Write();
+  batchWantsWrite = false;
+  std::vector<PrefsEvent> events = std::move(batchEvents);
+  batchEvents.clear();
+  for (PrefsEvent& event : events) {
+    if (event.kind == PrefsEvent::Kind::Set) event.written = event.written && written;
+    if (event.kind == PrefsEvent::Kind::Save) event.written = written;
+    Notify(event);
+  }
 }
 
 bool PrefsStore::Write() {

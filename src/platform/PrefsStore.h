@@ -30,7 +30,7 @@ struct PrefsEvent {
   Kind kind = Kind::Set;
   std::string key;       // Set only
   PrefsValue value;      // Set only; PrefsValueTypeName gives its "valueType"
-  bool written = false;  // Set and Save: whether the content reached the disk
+  bool written = false;  // Set and Save: whether this operation (or its batch) wrote the content to disk
 };
 
 class PrefsStore {
@@ -60,10 +60,30 @@ class PrefsStore {
   void SetFloat(std::string_view key, float value, bool important);
   void SetString(std::string_view key, std::string_view value, bool important);
 
-  // Writes the whole content, changed or not. Returns whether it reached the disk.
+  // Writes the whole content when it differs from the disk; with nothing changed it writes nothing.
+  // Returns whether the disk now holds the working content. Inside a batch it only asks for the
+  // batch's write and returns true.
   bool Save();
   // Clears the working content; the disk follows at the next Save or important set.
   void DeleteAll();
+
+  // One player action that changes several keys (a purchase: the money and the owned list) must
+  // reach the disk whole or not at all. While a Batch lives, important sets and saves only mark the
+  // content for writing; when the outermost Batch ends, everything goes to disk in one atomic write,
+  // and the batch's records reach the observer then, in the order they were made, each `written`
+  // telling whether that write succeeded. Batches nest; a null store makes a batch that does nothing.
+  class Batch {
+   public:
+    explicit Batch(PrefsStore* store);
+    explicit Batch(PrefsStore& store) : Batch(&store) {}
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    PrefsStore* store;
+  };
+  bool InBatch() const { return batchDepth > 0; }
 
   // --- Trace and scenario support ----------------------------------------------------------------
   void SetObserver(Observer observer);  // one slot; an empty function detaches
@@ -82,7 +102,8 @@ class PrefsStore {
   std::filesystem::path FilePath() const { return file.value_or(std::filesystem::path()); }
 
   static constexpr const char* kFileName = "prefs.json";
-  static constexpr const char* kTempSuffix = ".tmp";  // the temp file is prefs.json.tmp, beside it
+  static constexpr const char* kTempSuffix = ".tmp";                // the temp file is prefs.json.tmp, beside it
+  static constexpr std::size_t kMaxFileBytes = 4u * 1024u * 1024u;  // a real save is a few kilobytes
 
  private:
   const PrefsValue* Find(std::string_view key) const;
@@ -91,6 +112,7 @@ class PrefsStore {
   void MoveAside(const std::string& problem);
   bool Write();
   void Notify(const PrefsEvent& event);
+  void EndBatch();
 
   Log& log;
   std::optional<std::filesystem::path> file;  // nullopt: in memory
@@ -101,6 +123,9 @@ class PrefsStore {
   bool lastWriteFailed = false;               // so the recovery can be logged once
   int writeCount = 0;
   Observer observer;
+  int batchDepth = 0;
+  bool batchWantsWrite = false;         // an important set or a save happened inside the batch
+  std::vector<PrefsEvent> batchEvents;  // recorded at the batch's end; Set's `written` holds `important`
 };
 
 }  // namespace rb

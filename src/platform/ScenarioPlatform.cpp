@@ -7,6 +7,7 @@
 
 #include "engine/app/Engine.h"
 #include "engine/app/ScenarioRunner.h"
+#include "engine/core/DataFile.h"
 #include "platform/DeviceInfo.h"
 #include "platform/LanguageService.h"
 #include "platform/PrefsStore.h"
@@ -39,7 +40,7 @@ std::string ValidateAds(const json& value) {
     if (!ok)
       return key + ": expected " +
              (key == "interstitial" ? "\"shown\" or \"unavailable\"" : "\"reward\", \"closed\" or \"unavailable\"") +
-             ", got " + outcome.dump();
+             ", got " + JsonExcerpt(outcome);
   }
   return {};
 }
@@ -60,7 +61,7 @@ AdScript ScriptOf(const json& value) {
 
 std::string ValidatePrefCondition(const json& value) {
   if (!value.is_array() || value.size() != 2 || !value[0].is_string())
-    return "expected [\"key\", value], got " + value.dump();
+    return "expected [\"key\", value], got " + JsonExcerpt(value);
   const json& expected = value[1];
   if (expected.is_object()) {
     PrefsValue typed;
@@ -69,7 +70,7 @@ std::string ValidatePrefCondition(const json& value) {
   }
   if (expected.is_null() || expected.is_boolean() || expected.is_number() || expected.is_string()) return {};
   return "the value should be true/false, a number, a text, null (absent) or typed like {\"int\": 1}, got " +
-         expected.dump();
+         JsonExcerpt(expected);
 }
 
 bool Matches(const PrefsValue& stored, const json& expected) {
@@ -125,7 +126,7 @@ void RegisterScenarioPlatform(ScenarioRunner& runner) {
                                  }});
   runner.RegisterSetting("mobile", {[](const json& value) {
                                       return value.is_boolean() ? std::string()
-                                                                : "expected true or false, got " + value.dump();
+                                                                : "expected true or false, got " + JsonExcerpt(value);
                                     },
                                     [](ScenarioRunner& r, const json& value) {
                                       DeviceInfo* device = r.GetEngine().Service<DeviceInfo>();
@@ -136,7 +137,8 @@ void RegisterScenarioPlatform(ScenarioRunner& runner) {
                          {[](const json& value) {
                             return value.is_string() && !value.get_ref<const std::string&>().empty()
                                        ? std::string()
-                                       : "expected a language's English name such as \"Russian\", got " + value.dump();
+                                       : "expected a language's English name such as \"Russian\", got " +
+                                             JsonExcerpt(value);
                           },
                           [](ScenarioRunner& r, const json& value) {
                             LanguageService* language = r.GetEngine().Service<LanguageService>();
@@ -149,7 +151,7 @@ void RegisterScenarioPlatform(ScenarioRunner& runner) {
                               return std::string();
                             std::string list;
                             for (auto name : kPlatformLanguages) list += (list.empty() ? "" : ", ") + std::string(name);
-                            return "expected one of " + list + ", got " + value.dump();
+                            return "expected one of " + list + ", got " + JsonExcerpt(value);
                           },
                           [](ScenarioRunner& r, const json& value) {
                             LanguageService* language = r.GetEngine().Service<LanguageService>();

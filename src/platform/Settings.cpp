@@ -1,13 +1,12 @@
 #include "platform/Settings.h"
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/DataFile.h"
 #include "engine/core/Log.h"
 
 namespace rb {
@@ -48,7 +47,7 @@ class Reader {
             : value.get<std::int64_t>() >= -1 && value.get<std::int64_t>() <= std::numeric_limits<int>::max();
     if (!inRange) {
       log.Warningf("Settings file '{}': \"{}\" is {}, expected a quality level from 0 (or -1 for automatic); using {}",
-                   file, key, value.dump(), field);
+                   file, key, JsonExcerpt(value), field);
       return;
     }
     field = static_cast<int>(value.get<std::int64_t>());
@@ -92,30 +91,24 @@ std::filesystem::path Settings::DefaultPath(const EnvLookup& env) {
 }
 
 Settings Settings::Load(Log& log, const std::filesystem::path& file) {
-  std::error_code error;
-  if (!std::filesystem::exists(file, error) && !error) return {};
-  std::ifstream in;
-  if (!error && !std::filesystem::is_directory(file, error)) in.open(file, std::ios::binary);
-  std::ostringstream text;
-  if (in.is_open()) text << in.rdbuf();
-  if (!in.is_open() || in.bad()) {
-    log.Errorf("Settings file '{}' could not be read; using default settings", file.string());
+  // Opened without blocking and read only when it is a regular file of sane size: a FIFO or a link
+  // to a device must not hang or swamp the start, it only costs the settings.
+  DataFileRead read = ReadDataFile(file, kMaxFileBytes);
+  if (read.status == DataFileRead::Status::Missing) return {};
+  if (!read.Ok()) {
+    log.Errorf("Settings file '{}' could not be read ({}); using default settings", file.string(), read.problem);
     return {};
   }
-  return Parse(log, text.str(), file);
+  return Parse(log, read.text, file);
 }
 
 Settings Settings::Parse(Log& log, std::string_view text, const std::filesystem::path& file) {
   Settings settings;
   json document;
-  try {
-    document = json::parse(text.begin(), text.end());
-  } catch (const json::exception& e) {
-    std::string_view message = e.what();
-    if (auto end = message.find("] "); !message.empty() && message.front() == '[' && end != std::string_view::npos) {
-      message.remove_prefix(end + 2);
-    }
-    log.Errorf("Settings file '{}' is not valid JSON ({}); using default settings", file.string(), message);
+  JsonParseError error;
+  if (!ParseJson(text, document, error)) {
+    log.Errorf("Settings file '{}' is not valid JSON (line {}, column {}: {}); using default settings", file.string(),
+               error.line, error.column, error.message);
     return settings;
   }
   if (!document.is_object()) {

@@ -25,6 +25,9 @@ struct AnalyticsSettings {
 };
 
 struct Settings {
+  // A settings file is a few hundred bytes; anything past this is not one.
+  static constexpr std::size_t kMaxFileBytes = 1024u * 1024u;
+
   bool touch = false;           // play with the touch controls (is-mobile)
   std::string ads = "fill";     // one of kAdsPolicies
   std::string language;         // overrides the system language; "" follows the system

@@ -8,10 +8,12 @@
 // Stop unloads the replay's scene and gives everything back.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/app/EngineModule.h"
@@ -58,6 +60,12 @@ class ReplayPlayer : public EngineModule {
   // The frame index that starts `seconds` into the replay (clamped).
   std::size_t FrameAt(double seconds) const;
 
+  // A button asks to watch; the window's frame loop takes the request between frames. With no file,
+  // the match being played: its recording ends there.
+  void RequestWatch(std::filesystem::path file = {}) { request = std::move(file); }
+  std::optional<std::filesystem::path> TakeRequest() { return std::exchange(request, std::nullopt); }
+  bool HasRequest() const { return request.has_value(); }
+
   // Compares what played against the recording; complete only once Finished.
   ReplayCheck Check() const;
 
@@ -82,6 +90,7 @@ class ReplayPlayer : public EngineModule {
   std::vector<ReplayHash> hashes;
   std::optional<std::uint64_t> finalHash;
   Input controls;
+  std::optional<std::filesystem::path> request;
 
   // What the live game had before the replay started.
   struct Live {

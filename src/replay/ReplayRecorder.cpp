@@ -51,8 +51,23 @@ bool ReplayRecorder::MarksOnly(std::string_view word) {
          word == "dump";
 }
 
+void ReplayRecorder::KeepCurrent() {
+  if (current) {
+    keepCurrent = true;
+    return;
+  }
+  if (!library || lastFile.empty()) return;
+  std::string error;
+  std::filesystem::path kept = library->Keep(lastFile, error);
+  if (kept.empty())
+    engine.GetLog().Warning("replay: " + error);
+  else
+    lastFile = kept;
+}
+
 void ReplayRecorder::Start(Scene& s) {
   current.reset();
+  keepCurrent = false;
   pendingCommands.clear();
   if (paused) return;
   bool match = config.isMatch ? config.isMatch(s) : s.Name() != "Menu";
@@ -150,8 +165,17 @@ void ReplayRecorder::Finish(Scene& s) {
   if (library) {
     std::string error;
     lastFile = library->Save(*last, error);
-    if (lastFile.empty()) engine.GetLog().Warning("replay: not saved: " + error);
+    if (lastFile.empty()) {
+      engine.GetLog().Warning("replay: not saved: " + error);
+    } else {
+      engine.GetLog().Info("replay: saved " + lastFile.string());
+      if (keepCurrent) {
+        std::filesystem::path kept = library->Keep(lastFile, error);
+        if (!kept.empty()) lastFile = kept;
+      }
+    }
   }
+  keepCurrent = false;
 }
 
 std::shared_ptr<const Replay> ReplayRecorder::FinishNow() {

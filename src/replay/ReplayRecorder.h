@@ -50,6 +50,10 @@ class ReplayRecorder : public EngineModule {
   // Ends the running recording now, scene and all as they stand, and files it. Null when none runs.
   std::shared_ptr<const Replay> FinishNow();
 
+  // "Keep replay": the running recording is filed as kept when it ends (or the last one, now).
+  void KeepCurrent();
+  bool KeepingCurrent() const { return keepCurrent; }
+
   std::shared_ptr<const Replay> Last() const { return last; }
   const std::filesystem::path& LastFile() const { return lastFile; }
   ReplayLibrary* Library() { return library ? &*library : nullptr; }
@@ -75,6 +79,7 @@ class ReplayRecorder : public EngineModule {
   std::int64_t endedFrame = -1;
   bool inFrame = false;
   bool paused = false;
+  bool keepCurrent = false;
   double startGameTime = 0.0;
   double recordedSeconds = 0.0;
   int lastSecond = -1;

@@ -148,6 +148,7 @@ void SkinsShop::PlaySound(const ClipRef& clip) {
 void SkinsShop::SaveShopState() {
   PrefsStore* prefs = GetEngine().Service<PrefsStore>();
   if (!prefs) return;
+  PrefsStore::Batch batch(*prefs);  // the unlocked list and the choice land together
   keys::Write(*prefs, keys::kUnlockedSkins, unlockedSkinIds);
   keys::Write(*prefs, keys::kSelectedSkin, selectedSkinId);
   prefs->Save();

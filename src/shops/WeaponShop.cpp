@@ -145,6 +145,9 @@ void WeaponShop::OnItemClicked(const std::shared_ptr<WeaponItemUI>& item) {
     return;
   }
   PlaySound(purchaseSound);
+  // The price and the owned list are one change on disk: a crash between them must not take the
+  // money and leave the weapon unowned.
+  PrefsStore::Batch purchase(GetEngine().Service<PrefsStore>());
   wallet->MinusMoney(item->price);
   item->isPurchased = true;
   purchasedWeaponIds.Add(item->weaponId);
@@ -171,6 +174,7 @@ void WeaponShop::PlaySound(const ClipRef& clip) {
 void WeaponShop::SaveShopState() {
   PrefsStore* prefs = GetEngine().Service<PrefsStore>();
   if (!prefs) return;
+  PrefsStore::Batch batch(*prefs);
   keys::Write(*prefs, keys::kPurchasedWeapons, purchasedWeaponIds);
   keys::Write(*prefs, keys::kSelectedWeapon, selectedWeaponId);
   prefs->Save();

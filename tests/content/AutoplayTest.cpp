@@ -60,7 +60,7 @@ TEST_F(Autoplay, ASeedReplaysTheWholeRun) {
 }
 
 TEST_F(Autoplay, AMatchNoSideWinsInTenMinutesIsAFailure) {
-  Prefs().SetInt("levelup", 99, false);  // no line-up for this level: nobody to fight
+  ContentContext::Find(engine)->data.lineUps.clear();  // nobody to fight
   AutoplayOptions o = Options(1);
   o.stayOnScene = true;
   EXPECT_EQ(RunAutoplay(engine, o), 1);

@@ -93,6 +93,29 @@ TEST(ShippedContent, LineUpsGrowFromOneEnemyToSixAndToughen) {
   EXPECT_LT(meanHp(20, 30), meanHp(41, 50));
 }
 
+TEST(ShippedContent, PastTheAuthoredLineUpsTheyToughenThenStay) {
+  ContentData data = Shipped();
+  auto meanHp = [&](const LineUpSpec& l) {
+    double sum = 0;
+    for (const std::string& id : l.enemies) sum += data.FindEnemy(id)->hP;
+    return sum / static_cast<double>(l.enemies.size());
+  };
+  ASSERT_EQ(data.lineUps.size(), static_cast<std::size_t>(ContentData::kLineUpLevels + ContentData::kGeneratedLineUps));
+  for (std::size_t i = 0; i < data.lineUps.size(); ++i)
+    EXPECT_EQ(data.lineUps[i].level, static_cast<std::int32_t>(i + 1)) << "sorted, one per level, no gap";
+  double previous = meanHp(data.lineUps[ContentData::kLineUpLevels - 1]);
+  for (std::size_t i = ContentData::kLineUpLevels; i < data.lineUps.size(); ++i) {
+    const LineUpSpec& l = data.lineUps[i];
+    EXPECT_EQ(l.enemies.size(), static_cast<std::size_t>(ContentData::kMaxLineUp)) << l.level;
+    EXPECT_GE(meanHp(l), previous) << "level " << l.level << " is no easier than the one before";
+    previous = meanHp(l);
+    std::set<std::string> weapons;
+    for (const std::string& id : l.enemies) weapons.insert(data.FindEnemy(id)->weapon);
+    EXPECT_GE(weapons.size(), 2u) << "level " << l.level << " mixes weapons";
+  }
+  EXPECT_GT(previous, meanHp(data.lineUps[ContentData::kLineUpLevels - 1])) << "the generated ones get harder";
+}
+
 TEST(ShippedContent, WinMoneyRisesWithTheLevelScene) {
   ContentData data = Shipped();
   const char* scenes[] = {"Game", "Game 2", "Game 3", "Game 4"};

@@ -1,6 +1,8 @@
 // The four level scenes as the game builds them from the shipped content.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 
 #include "ContentWorld.h"
@@ -138,6 +140,18 @@ TEST_P(LevelScene, EveryLevelFromOneToFiftyHasALineUpWithASpawnPointPerEnemy) {
     EXPECT_FALSE(it->enemyTemplates.empty()) << level;
     EXPECT_EQ(it->enemySpawnPoints.size(), it->enemyTemplates.size()) << level;
     for (const TemplateRef& t : it->enemyTemplates) EXPECT_NE(t, nullptr) << level;
+  }
+}
+
+TEST_P(LevelScene, EveryReachableOrTamperedLevelGetsEnemiesToFight) {
+  // Past the authored fifty, generated line-ups; beyond them, and below level 1, the nearest one.
+  for (std::int32_t level : {50, 51, 56, 120, 0, -3, std::numeric_limits<std::int32_t>::max()}) {
+    SCOPED_TRACE(level);
+    Prefs().SetInt("levelup", level, false);
+    Load(GetParam());
+    engine.RunFrames(2);
+    EXPECT_EQ(Manager().enemiesAlive, level >= 50 ? 6 : 1);
+    EXPECT_EQ(Errors(), "");
   }
 }
 

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <cctype>
+#include <limits>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "LevelFixture.h"
@@ -228,9 +229,26 @@ TEST_F(GameManagerTest, WithoutALevelUpManagerThePlayerCountsAsLevelOne) {
   EXPECT_EQ(S().FindAllWithTag("Ai").size(), 1u);
 }
 
-TEST_F(GameManagerTest, ALevelWithoutALineUpRunsWithoutEnemiesUntilThePlayerDies) {
-  prefs->SetInt("levelup", 51, true);
-  config.lineUps = {LineUp(1, {100}), LineUp(50, {100})};
+TEST_F(GameManagerTest, ALevelWithoutItsOwnLineUpFightsTheNearestOne) {
+  struct Case {
+    std::int32_t level;
+    std::size_t enemies;  // line-ups: level 1 has one enemy, 49 two, 50 three
+  };
+  for (const Case& c :
+       {Case{1, 1}, Case{50, 3}, Case{51, 3}, Case{120, 3}, Case{0, 1}, Case{-7, 1}, Case{25, 1}, Case{26, 2},
+        Case{std::numeric_limits<std::int32_t>::max(), 3}, Case{std::numeric_limits<std::int32_t>::min(), 1}}) {
+    SCOPED_TRACE(c.level);
+    prefs->SetInt("levelup", c.level, true);
+    config.lineUps = {LineUp(1, {100}), LineUp(49, {100, 100}), LineUp(50, {100, 100, 100})};
+    Load();
+    RunCountdown();
+    EXPECT_EQ(manager->enemiesAlive, static_cast<int>(c.enemies));
+    EXPECT_EQ(S().FindAllWithTag("Ai").size(), c.enemies);
+  }
+}
+
+TEST_F(GameManagerTest, WithNoLineUpAtAllTheMatchRunsWithoutEnemiesUntilThePlayerDies) {
+  config.lineUps = {};
   Load();
   RunCountdown();
   EXPECT_EQ(manager->enemiesAlive, 0);

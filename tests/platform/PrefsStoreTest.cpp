@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <random>
 #include <set>
@@ -171,8 +173,8 @@ TEST_F(PrefsStoreTest, ImportantSetsWriteThroughOnlyWhenTheValueChanges) {
   EXPECT_TRUE(store.Save());
   EXPECT_EQ(store.WriteCount(), 5);
   EXPECT_EQ(OnDisk()["money"], nlohmann::json({{"int", 300}}));
-  EXPECT_TRUE(store.Save());
-  EXPECT_EQ(store.WriteCount(), 6) << "save writes even when nothing changed";
+  EXPECT_TRUE(store.Save()) << "the disk holds the content";
+  EXPECT_EQ(store.WriteCount(), 5) << "a save with nothing changed writes nothing";
   EXPECT_FALSE(std::filesystem::exists(dir / "prefs.json.tmp"));
 }
 
@@ -247,6 +249,10 @@ TEST_F(PrefsStoreTest, CorruptFileIsMovedAsideAndTheStoreStartsEmpty) {
       {"binary", std::string("\0\x01\xff", 3), "not valid JSON"},
       {"wrong shape", R"({"format": 1, "values": {"money": 200}})", "value \"money\""},
       {"out of range", R"({"format": 1, "values": {"money": {"int": 4294967296}}})", "32-bit integer range"},
+      {"nested 200,000 deep", std::string(200000, '[') + std::string(200000, ']'), "nested deeper than 64"},
+      {"a deep format", "{\"format\": " + std::string(60, '[') + std::string(60, ']') + "}", "must be a whole number"},
+      {"a deep value", R"({"format": 1, "values": {"money": )" + std::string(60, '[') + std::string(60, ']') + "}}",
+       "value \"money\""},
   };
   for (const auto& c : cases) {
     TempDir caseDir;
@@ -287,10 +293,36 @@ TEST_F(PrefsStoreTest, EachCorruptFileIsKeptUnderItsOwnName) {
   EXPECT_EQ(contents, (std::set<std::string>{"first", "second"}));
 }
 
+TEST_F(PrefsStoreTest, AFifoADeviceLinkOrAHugeFileIsMovedAsideWithoutWaiting) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"fifo", [](const std::filesystem::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }, "not a regular file"},
+      {"/dev/zero", [](const std::filesystem::path& f) { std::filesystem::create_symlink("/dev/zero", f); },
+       "not a regular file"},
+      {"huge", [](const std::filesystem::path& f) { WriteFile(f, std::string(PrefsStore::kMaxFileBytes + 1, ' ')); },
+       "larger than 4 MB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir caseDir;
+    captured.Clear();
+    c.make(caseDir / "prefs.json");
+    PrefsStore store(log, caseDir.Path());
+    EXPECT_TRUE(captured.Contains(c.problem)) << (captured.Lines().empty() ? "" : captured.Lines()[0].text);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(caseDir / "prefs.json")));
+    store.SetInt("money", 1, true);
+    EXPECT_EQ(store.WriteCount(), 1) << "the game saves to a fresh file";
+  }
+}
+
 TEST_F(PrefsStoreTest, UnreadableFileIsMovedAsideToo) {
   std::filesystem::create_directory(File());
   PrefsStore store(log, dir.Path());
-  EXPECT_TRUE(captured.Contains("not a regular file"));
+  EXPECT_TRUE(captured.Contains("it is a folder, not a file"));
   ASSERT_EQ(AsideFiles().size(), 1u);
   EXPECT_TRUE(std::filesystem::is_directory(AsideFiles()[0]));
   store.SetInt("money", 1, true);
@@ -327,6 +359,77 @@ TEST_F(PrefsStoreTest, InvalidUtf8IsRefusedAndNeverBreaksTheFile) {
   EXPECT_EQ(captured.Count("not valid UTF-8"), 2);
   EXPECT_TRUE(store.Save());
   EXPECT_EQ(OnDisk()["money"], nlohmann::json({{"int", 1}}));
+}
+
+TEST_F(PrefsStoreTest, ABatchReachesTheDiskInOneWriteAtItsEndWithItsRecordsInOrder) {
+  PrefsStore store(log, dir.Path());
+  store.SetInt("money", 150, true);
+  std::vector<PrefsEvent> events;
+  store.SetObserver([&](const PrefsEvent& e) { events.push_back(e); });
+  {
+    PrefsStore::Batch purchase(store);
+    store.SetInt("money", 0, true);
+    {
+      PrefsStore::Batch inner(&store);
+      store.SetString("purchased_weapons", "hands,sword", true);
+      store.SetString("selected_weapon", "hands", false);
+    }
+    EXPECT_EQ(store.WriteCount(), 1) << "an inner batch's end writes nothing";
+    EXPECT_TRUE(store.Save());
+    EXPECT_EQ(store.WriteCount(), 1);
+    EXPECT_EQ(OnDisk(), nlohmann::json({{"money", {{"int", 150}}}})) << "nothing reaches the disk before the end";
+    EXPECT_TRUE(events.empty()) << "the records wait for the outcome";
+  }
+  EXPECT_EQ(store.WriteCount(), 2);
+  EXPECT_EQ(OnDisk(), nlohmann::json({{"money", {{"int", 0}}},
+                                      {"purchased_weapons", {{"string", "hands,sword"}}},
+                                      {"selected_weapon", {{"string", "hands"}}}}));
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].key, "money");
+  EXPECT_EQ(events[1].key, "purchased_weapons");
+  EXPECT_EQ(events[2].key, "selected_weapon");
+  EXPECT_EQ(events[3].kind, PrefsEvent::Kind::Save);
+  EXPECT_TRUE(events[0].written);
+  EXPECT_TRUE(events[1].written);
+  EXPECT_FALSE(events[2].written) << "a set without the flag is never reported as written";
+  EXPECT_TRUE(events[3].written);
+
+  // Nothing changed: the batch writes nothing and says so.
+  events.clear();
+  {
+    PrefsStore::Batch again(store);
+    store.SetInt("money", 0, true);
+    store.Save();
+  }
+  EXPECT_EQ(store.WriteCount(), 2);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_FALSE(events[0].written);
+  EXPECT_FALSE(events[1].written);
+
+  PrefsStore::Batch none(nullptr);  // a behaviour without a store still compiles the same code
+}
+
+TEST_F(PrefsStoreTest, AFailedBatchWriteLeavesTheOldFileWholeAndReportsEveryRecordUnwritten) {
+  PrefsStore store(log, dir.Path());
+  store.SetInt("money", 200, true);
+  const std::string before = ReadFile(File());
+  std::filesystem::create_directory(dir / "prefs.json.tmp");  // every write fails
+  std::vector<PrefsEvent> events;
+  store.SetObserver([&](const PrefsEvent& e) { events.push_back(e); });
+  {
+    PrefsStore::Batch win(store);
+    store.SetInt("levelup", 2, true);
+    store.SetInt("money", 300, true);
+  }
+  EXPECT_EQ(ReadFile(File()), before);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_FALSE(events[0].written);
+  EXPECT_FALSE(events[1].written);
+  EXPECT_EQ(captured.Count("Could not save preferences"), 1) << "one attempt for the whole batch";
+  EXPECT_TRUE(store.HasUnsavedChanges());
+  std::filesystem::remove(dir / "prefs.json.tmp");
+  EXPECT_TRUE(store.Save()) << "the next save catches the disk up";
+  EXPECT_EQ(OnDisk()["levelup"], nlohmann::json({{"int", 2}}));
 }
 
 TEST_F(PrefsStoreTest, ObserverSeesEverySetSaveAndDeleteAll) {

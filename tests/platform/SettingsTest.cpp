@@ -1,6 +1,7 @@
 #include "platform/Settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "TempDir.h"
 #include "engine/core/Log.h"
@@ -121,6 +122,23 @@ TEST_F(SettingsTest, MalformedFileIsAnErrorWithItsPosition) {
   captured.Clear();
   ExpectDefaults(Settings::Load(log, dir.Path()));
   EXPECT_TRUE(captured.Contains("could not be read"));
+}
+
+TEST_F(SettingsTest, AFifoADeviceLinkOrADeepFileIsIgnoredWithoutWaiting) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo.json").c_str(), 0600), 0);  // nobody ever writes to it
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.json");
+  rb::testing::WriteFile(dir / "deep.json", std::string(200000, '[') + std::string(200000, ']'));
+  for (const char* name : {"fifo.json", "zero.json", "deep.json"}) {
+    SCOPED_TRACE(name);
+    captured.Clear();
+    ExpectDefaults(Settings::Load(log, dir / name));
+    ASSERT_EQ(captured.Lines().size(), 1u);
+    EXPECT_EQ(captured.Lines()[0].level, LogLevel::Error);
+    EXPECT_TRUE(captured.Contains((dir / name).string()));
+    EXPECT_TRUE(captured.Contains(std::string(name) == "deep.json" ? "nested deeper than 64" : "not a regular file"))
+        << captured.Lines()[0].text;
+  }
 }
 
 TEST_F(SettingsTest, DefaultPathIsInTheConfigFolder) {

@@ -1,6 +1,7 @@
 // The replay file: what goes in comes out bit for bit, and every kind of damage is refused by name.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -73,6 +74,33 @@ TEST(ReplayFileTest, QuietFramesCostAlmostNothing) {
   Replay r = Sample();
   r.frames.assign(3 * 60 * 60, r.frames[0]);  // three minutes with nothing pressed
   EXPECT_LT(ReplayFile::Encode(r).size(), 1000u);
+}
+
+// A player who never stops moving the mouse, on a window whose frame times all differ: three minutes
+// still fit in a few hundred kB.
+TEST(ReplayFileTest, ABusyThreeMinutesStaysSmall) {
+  Replay r = Sample();
+  r.frames.clear();
+  Random random(3);
+  glm::vec2 mouse(640.0f, 360.0f);
+  for (int i = 0; i < 3 * 60 * 60; ++i) {
+    ReplayFrame f;
+    f.realDelta = 1.0 / 60.0 + (random.Value() - 0.5) * 0.004;
+    for (int m = 0; m < 2; ++m) {
+      glm::vec2 step(static_cast<float>(random.Range(-6, 7)), static_cast<float>(random.Range(-4, 5)));
+      mouse += step;
+      f.events.push_back(InputEvent::MouseTo(mouse, step));
+    }
+    if (i % 45 == 0) f.events.push_back(InputEvent::ButtonPress(0));
+    if (i % 45 == 5) f.events.push_back(InputEvent::ButtonRelease(0));
+    if (i % 120 == 0) f.events.push_back(InputEvent::KeyPress(Key::W));
+    if (i % 120 == 90) f.events.push_back(InputEvent::KeyRelease(Key::W));
+    r.frames.push_back(std::move(f));
+  }
+  std::size_t bytes = ReplayFile::Encode(r).size();
+  RecordProperty("bytes", static_cast<int>(bytes));
+  std::printf("a busy three-minute replay: %zu bytes\n", bytes);
+  EXPECT_LT(bytes, 400u * 1024u);
 }
 
 TEST(ReplayFileTest, DamageAndOtherBuildsAreRefusedByName) {

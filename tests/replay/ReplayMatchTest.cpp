@@ -17,6 +17,7 @@
 #include "replay/ReplayFile.h"
 #include "replay/ReplayPlayer.h"
 #include "replay/ReplayRecorder.h"
+#include "replay/ReplayViewer.h"
 
 namespace rb {
 namespace {
@@ -155,6 +156,51 @@ TEST(ReplayMatchTest, WatchingAWonMatchPaysNothingIntoTheSaves) {
   EXPECT_EQ(ReplayRecorder::Find(*game)->Library()->List().size(), replaysBefore);
   game.reset();
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace rb
+
+namespace rb {
+namespace {
+
+// The viewer's controls change only how the replay is shown: slowed, paused, stepped, sent back ten
+// seconds (a fast replay from the start) and watched through the free camera, it still ends exactly
+// as the match did.
+TEST(ReplayViewerTest, SlowMotionPausesJumpsAndTheFreeCameraLeaveTheMatchAsItWas) {
+  auto game = MakeGame();
+  std::shared_ptr<const Replay> replay = RecordBotMatch(*game, "Game 4", "axe", 21);
+  ASSERT_NE(replay, nullptr);
+  ReplayPlayer& player = *ReplayPlayer::Find(*game);
+  std::string error;
+  ASSERT_TRUE(player.Start(replay, error)) << error;
+  ReplayViewer viewer(*game, player, nullptr, nullptr);
+
+  viewer.SetSpeedIndex(0);  // a quarter of the speed: one recorded frame every fourth pass
+  for (int i = 0; i < 40; ++i) viewer.Frame(kFrame);
+  EXPECT_EQ(player.FrameIndex(), 10u);
+  viewer.SetPaused(true);
+  for (int i = 0; i < 10; ++i) viewer.Frame(kFrame);
+  EXPECT_EQ(player.FrameIndex(), 10u);
+  viewer.StepOneFrame();
+  EXPECT_EQ(player.FrameIndex(), 11u);
+
+  viewer.SetPaused(false);
+  viewer.SetSpeedIndex(3);
+  viewer.SetCameraMode(ReplayViewer::CameraMode::Orbit);
+  viewer.NextTarget();
+  viewer.SetFieldOfView(35.0f);
+  while (player.Elapsed() < 14.0 && !player.Finished()) viewer.Frame(kFrame);
+  ASSERT_NE(game->CurrentScene()->Find("ReplayCamera"), nullptr);
+  const double before = player.Elapsed();
+  viewer.JumpBack();
+  EXPECT_NEAR(player.Elapsed(), before - ReplayViewer::kJumpBack, 0.05);
+  viewer.SetCameraMode(ReplayViewer::CameraMode::Fly);
+  while (!player.Finished()) viewer.Frame(kFrame);
+  EXPECT_TRUE(player.Check().reproduced) << player.Check().Describe();
+  for (int i = 0; i < 200 && !viewer.Done(); ++i) viewer.Frame(kFrame);
+  EXPECT_TRUE(viewer.Done());  // the end holds a moment, then the viewer is done
+  player.Stop();
 }
 
 }  // namespace

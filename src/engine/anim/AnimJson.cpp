@@ -4,27 +4,27 @@
 #include <cmath>
 
 #include "engine/anim/AnimationLoadError.h"
+#include "engine/core/DataFile.h"
 
 namespace rb {
 
 void AnimJson::Fail(std::string_view what) const { throw AnimationLoadError(where + ": " + std::string(what)); }
 
 nlohmann::json AnimJson::Parse(std::string_view text) const {
-  try {
-    return nlohmann::json::parse(text.begin(), text.end());
-  } catch (const nlohmann::json::parse_error& e) {
-    // Turn the byte offset into a line and column a person can find.
-    std::size_t line = 1, column = 1;
-    for (std::size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
-    Fail(fmt::format("not valid JSON at line {}, column {}", line, column));
-  }
+  nlohmann::json out;
+  JsonParseError error;
+  if (!ParseJson(text, out, error))
+    Fail(fmt::format("not valid JSON at line {}, column {}: {}", error.line, error.column, error.message));
+  return out;
+}
+
+std::string AnimJson::ReadFile(const std::filesystem::path& file) {
+  DataFileRead read = ReadDataFile(file);
+  if (!read.Ok())
+    throw AnimationLoadError(
+        file.string() + ": cannot be read" +
+        (read.status == DataFileRead::Status::Missing ? std::string() : " (" + read.problem + ")"));
+  return std::move(read.text);
 }
 
 void AnimJson::ExpectObject(const nlohmann::json& j, std::initializer_list<std::string_view> allowed) const {

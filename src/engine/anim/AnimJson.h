@@ -1,6 +1,7 @@
 // AnimJson: strict field access for the animation files, so every complaint says where it is.
 #pragma once
 
+#include <filesystem>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -19,6 +20,9 @@ class AnimJson {
 
   // Parses a whole file's text; syntax errors name the line and column.
   nlohmann::json Parse(std::string_view text) const;
+  // A clip or controller file's text, read safely (a regular file under the size cap); throws
+  // AnimationLoadError naming the file otherwise.
+  static std::string ReadFile(const std::filesystem::path& file);
 
   void ExpectObject(const nlohmann::json& j, std::initializer_list<std::string_view> allowed) const;
   const nlohmann::json& Required(const nlohmann::json& obj, std::string_view key) const;

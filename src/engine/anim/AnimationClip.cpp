@@ -91,12 +91,8 @@ AnimationClip AnimationClip::FromJson(const nlohmann::json& doc, std::string cli
 }
 
 AnimationClip AnimationClip::LoadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw AnimationLoadError(file.string() + ": cannot be read");
-  std::stringstream text;
-  text << in.rdbuf();
   AnimJson at(file.string());
-  return FromJson(at.Parse(text.str()), file.stem().string(), file.string());
+  return FromJson(at.Parse(AnimJson::ReadFile(file)), file.stem().string(), file.string());
 }
 
 void AnimationClip::AddRotationKey(int bone, double time, const glm::quat& rotation) {

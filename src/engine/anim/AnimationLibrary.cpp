@@ -21,11 +21,7 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
 }
 
 nlohmann::json ReadJson(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw AnimationLoadError(file.string() + ": cannot be read");
-  std::stringstream text;
-  text << in.rdbuf();
-  return AnimJson(file.string()).Parse(text.str());
+  return AnimJson(file.string()).Parse(AnimJson::ReadFile(file));
 }
 
 // The per-Engine cache behind Shared(), one entry per folder.

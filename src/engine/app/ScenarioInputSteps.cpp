@@ -6,6 +6,7 @@
 
 #include "engine/app/Engine.h"
 #include "engine/app/ScenarioRunner.h"
+#include "engine/core/DataFile.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
@@ -33,14 +34,14 @@ std::string CheckFields(const json& obj, std::initializer_list<const char*> allo
 }
 
 std::string ValidateKeyName(const json& v) {
-  if (!v.is_string()) return "expected a key name, got " + v.dump();
+  if (!v.is_string()) return "expected a key name, got " + JsonExcerpt(v);
   if (!KeyFromName(v.get<std::string>())) return "unknown key '" + v.get<std::string>() + "'";
   return {};
 }
 
 std::string ValidateButton(const json& v, const char* field) {
   if (!v.is_number_integer() || v.get<int>() < 0 || v.get<int>() >= Input::kMouseButtons)
-    return std::string(field) + ": expected a mouse button 0 (left), 1 (right) or 2 (middle), got " + v.dump();
+    return std::string(field) + ": expected a mouse button 0 (left), 1 (right) or 2 (middle), got " + JsonExcerpt(v);
   return {};
 }
 
@@ -105,7 +106,7 @@ std::string ValidateKey(const json& s) {
   const json& v = s["key"];
   if (v.is_string()) return ValidateKeyName(v);
   if (!v.is_object() || v.size() != 1)
-    return "expected a key name, or {\"down\": KEY} or {\"up\": KEY}, got " + v.dump();
+    return "expected a key name, or {\"down\": KEY} or {\"up\": KEY}, got " + JsonExcerpt(v);
   if (std::string e = CheckFields(v, {"down", "up"}); !e.empty()) return e;
   return ValidateKeyName(v.begin().value());
 }
@@ -140,7 +141,7 @@ std::string RunKey(ScenarioRunner& r, const json& s) {
 // ---- mouse ----
 std::string ValidateMouse(const json& s) {
   const json& v = s["mouse"];
-  if (!v.is_object() || v.empty()) return "expected an object such as {\"button\": 0}, got " + v.dump();
+  if (!v.is_object() || v.empty()) return "expected an object such as {\"button\": 0}, got " + JsonExcerpt(v);
   if (std::string e = CheckFields(v, {"button", "down", "up", "move", "delta", "scroll"}); !e.empty()) return e;
   for (const char* f : {"button", "down", "up"})
     if (v.contains(f))
@@ -148,9 +149,9 @@ std::string ValidateMouse(const json& s) {
   if (v.contains("button") && (v.contains("down") || v.contains("up")))
     return "use \"button\" (a click) or \"down\"/\"up\", not both";
   for (const char* f : {"move", "delta"})
-    if (v.contains(f) && !IsPosition(v[f])) return std::string(f) + ": expected [x, y], got " + v[f].dump();
+    if (v.contains(f) && !IsPosition(v[f])) return std::string(f) + ": expected [x, y], got " + JsonExcerpt(v[f]);
   if (v.contains("scroll") && !v["scroll"].is_number())
-    return "scroll: expected a number of notches, got " + v["scroll"].dump();
+    return "scroll: expected a number of notches, got " + JsonExcerpt(v["scroll"]);
   return {};
 }
 
@@ -190,17 +191,17 @@ std::string RunMouse(ScenarioRunner& r, const json& s) {
 std::string ValidateAxes(const json& s) {
   const json& v = s["axes"];
   if (!v.is_object() || v.empty())
-    return "expected an object of axis values such as {\"Horizontal\": 1}, got " + v.dump();
+    return "expected an object of axis values such as {\"Horizontal\": 1}, got " + JsonExcerpt(v);
   for (auto& [name, value] : v.items()) {
     if (!Input::IsAxisName(name))
       return "unknown axis '" + name + "' (known: Horizontal, Vertical, Mouse X, Mouse Y, Mouse ScrollWheel)";
-    if (!value.is_number()) return name + ": expected a number, got " + value.dump();
+    if (!value.is_number()) return name + ": expected a number, got " + JsonExcerpt(value);
     double x = value.get<double>();
     if ((name == "Horizontal" || name == "Vertical") && (x < -1.0 || x > 1.0))
-      return name + ": expected a value from -1 to 1, got " + value.dump();
+      return name + ": expected a value from -1 to 1, got " + JsonExcerpt(value);
   }
   if (s.contains("frames") && (!s["frames"].is_number_integer() || s["frames"].get<long long>() < 0))
-    return "frames: expected a whole number of 0 or more, got " + s["frames"].dump();
+    return "frames: expected a whole number of 0 or more, got " + JsonExcerpt(s["frames"]);
   return {};
 }
 
@@ -224,22 +225,22 @@ std::optional<TouchPhase> PhaseFromName(const std::string& n) {
 
 std::string ValidateTouches(const json& s) {
   const json& v = s["touches"];
-  if (!v.is_array()) return "expected a list of touches such as [{\"id\": 0, \"pos\": [x, y]}], got " + v.dump();
+  if (!v.is_array()) return "expected a list of touches such as [{\"id\": 0, \"pos\": [x, y]}], got " + JsonExcerpt(v);
   std::set<int> seen;
   for (std::size_t i = 0; i < v.size(); ++i) {
     const json& t = v[i];
     std::string where = "touch " + std::to_string(i) + ": ";
-    if (!t.is_object()) return where + "expected an object, got " + t.dump();
+    if (!t.is_object()) return where + "expected an object, got " + JsonExcerpt(t);
     if (std::string e = CheckFields(t, {"id", "phase", "pos"}); !e.empty()) return where + e;
     if (!t.contains("id") || !t["id"].is_number_integer() || t["id"].get<int>() < 0)
       return where + "id: expected a finger id of 0 or more";
-    if (!seen.insert(t["id"].get<int>()).second) return where + "finger " + t["id"].dump() + " is listed twice";
+    if (!seen.insert(t["id"].get<int>()).second) return where + "finger " + JsonExcerpt(t["id"]) + " is listed twice";
     std::optional<TouchPhase> phase;
     if (t.contains("phase")) {
       if (!t["phase"].is_string() || !(phase = PhaseFromName(t["phase"].get<std::string>())))
-        return where + "phase: expected began, moved, stationary, ended or canceled, got " + t["phase"].dump();
+        return where + "phase: expected began, moved, stationary, ended or canceled, got " + JsonExcerpt(t["phase"]);
     }
-    if (t.contains("pos") && !IsPosition(t["pos"])) return where + "pos: expected [x, y], got " + t["pos"].dump();
+    if (t.contains("pos") && !IsPosition(t["pos"])) return where + "pos: expected [x, y], got " + JsonExcerpt(t["pos"]);
     bool needsPos = !phase || *phase == TouchPhase::Began || *phase == TouchPhase::Moved;
     if (needsPos && !t.contains("pos")) return where + "pos: needed to put a finger down or move it";
   }
@@ -315,25 +316,25 @@ std::string RunClick(ScenarioRunner& r, const json& s) {
 std::string ValidatePointer(const json& s) {
   const json& v = s["pointer"];
   if (!v.is_object())
-    return "expected an object such as {\"on\": \"Name\", \"down\": [0, 0], \"up\": true}, got " + v.dump();
+    return "expected an object such as {\"on\": \"Name\", \"down\": [0, 0], \"up\": true}, got " + JsonExcerpt(v);
   if (std::string e = CheckFields(v, {"on", "id", "down", "drag", "up"}); !e.empty()) return e;
   if (!v.contains("down") && !v.contains("drag") && !v.contains("up"))
     return "expected at least one of \"down\", \"drag\" and \"up\"";
-  if (v.contains("on") && !v["on"].is_string()) return "on: expected an object name, got " + v["on"].dump();
+  if (v.contains("on") && !v["on"].is_string()) return "on: expected an object name, got " + JsonExcerpt(v["on"]);
   if (v.contains("id")) {
     const json& id = v["id"];
     if (!id.is_number_integer() || id.get<int>() < -Input::kMouseButtons)
       return "id: expected a finger id of 0 or more, or a mouse button -1 (left), -2 (right) or -3 (middle), got " +
-             id.dump();
+             JsonExcerpt(id);
   }
-  if (v.contains("down") && !IsPosition(v["down"])) return "down: expected [x, y], got " + v["down"].dump();
+  if (v.contains("down") && !IsPosition(v["down"])) return "down: expected [x, y], got " + JsonExcerpt(v["down"]);
   if (v.contains("drag")) {
-    if (!v["drag"].is_array()) return "drag: expected a list of [x, y], got " + v["drag"].dump();
+    if (!v["drag"].is_array()) return "drag: expected a list of [x, y], got " + JsonExcerpt(v["drag"]);
     for (const json& p : v["drag"])
-      if (!IsPosition(p)) return "drag: expected [x, y], got " + p.dump();
+      if (!IsPosition(p)) return "drag: expected [x, y], got " + JsonExcerpt(p);
   }
   if (v.contains("up") && !(v["up"] == true || IsPosition(v["up"])))
-    return "up: expected true or [x, y], got " + v["up"].dump();
+    return "up: expected true or [x, y], got " + JsonExcerpt(v["up"]);
   return {};
 }
 
@@ -403,7 +404,7 @@ std::string RunPointer(ScenarioRunner& r, const json& s) {
 // ---- text ----
 std::string ValidateText(const json& v) {
   if (!v.is_array() || v.size() != 2 || !v[0].is_string() || !v[1].is_string())
-    return "expected [\"ObjectName\", \"text\"], got " + v.dump();
+    return "expected [\"ObjectName\", \"text\"], got " + JsonExcerpt(v);
   return {};
 }
 
@@ -426,8 +427,9 @@ void RegisterInputScenarioSteps(ScenarioRunner& runner) {
   runner.RegisterStep("axes", {ValidateAxes, RunAxes});
   runner.RegisterStep("touches", {ValidateTouches, RunTouches});
   runner.RegisterStep("click", {[](const json& s) {
-                                  return s["click"].is_string() ? std::string()
-                                                                : "expected an object name, got " + s["click"].dump();
+                                  return s["click"].is_string()
+                                             ? std::string()
+                                             : "expected an object name, got " + JsonExcerpt(s["click"]);
                                 },
                                 RunClick});
   runner.RegisterStep("pointer", {ValidatePointer, RunPointer});

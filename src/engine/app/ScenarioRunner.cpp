@@ -1,10 +1,13 @@
 #include "engine/app/ScenarioRunner.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "engine/app/Engine.h"
+#include "engine/core/DataFile.h"
 #include "engine/core/Scene.h"
 
 namespace rb {
@@ -13,7 +16,7 @@ namespace {
 using json = nlohmann::json;
 
 std::string Need(const json& v, bool ok, const char* what) {
-  return ok ? std::string() : std::string("expected ") + what + ", got " + v.dump();
+  return ok ? std::string() : std::string("expected ") + what + ", got " + JsonExcerpt(v);
 }
 
 std::string ValidateNonNegativeNumber(const json& v) {
@@ -79,10 +82,10 @@ void ScenarioRunner::RegisterBuiltins() {
                            double realEnd = e.GetTime().RealTime() + timeout;
                            while (!r.Evaluate(s["until"])) {
                              if (e.QuitRequested())
-                               return std::string("the game quit while waiting for ") + s["until"].dump();
+                               return std::string("the game quit while waiting for ") + JsonExcerpt(s["until"]);
                              if (e.GetTime().RealTime() >= realEnd)
                                return "timed out after " + std::to_string(timeout) + " s waiting for " +
-                                      s["until"].dump();
+                                      JsonExcerpt(s["until"]);
                              r.RunFrames(1);
                            }
                            return std::string();
@@ -101,7 +104,7 @@ void ScenarioRunner::RegisterBuiltins() {
                           [](ScenarioRunner& r, const json& s) {
                             bool ok = r.Evaluate(s["expect"]);
                             r.GetEngine().GetTrace().Record("expect", {{"ok", ok}, {"condition", s["expect"]}});
-                            return ok ? std::string() : "expectation failed: " + s["expect"].dump();
+                            return ok ? std::string() : "expectation failed: " + JsonExcerpt(s["expect"]);
                           }});
   RegisterStep("snapshot", {[](const json& s) { return Need(s["snapshot"], s["snapshot"].is_string(), "a label"); },
                             [](ScenarioRunner& r, const json& s) {
@@ -144,7 +147,7 @@ void ScenarioRunner::RegisterBuiltins() {
 }
 
 std::string ScenarioRunner::ValidateCondition(const json& c) const {
-  if (!c.is_object() || c.size() != 1) return "a condition is an object with one key, got " + c.dump();
+  if (!c.is_object() || c.size() != 1) return "a condition is an object with one key, got " + JsonExcerpt(c);
   auto it = conditions.find(c.begin().key());
   if (it == conditions.end()) return "unknown condition '" + c.begin().key() + "'";
   std::string e = it->second.validate(c.begin().value());
@@ -174,23 +177,18 @@ std::string ScenarioRunner::StepName(const json& step) const {
 }
 
 bool ScenarioRunner::LoadFile(const std::string& path, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot open the scenario " + path;
+  DataFileRead read = ReadDataFile(path);
+  if (!read.Ok()) {
+    error = "cannot open the scenario " + path +
+            (read.status == DataFileRead::Status::Missing ? std::string() : " (" + read.problem + ")");
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  json doc = json::parse(ss.str(), nullptr, false);
-  if (doc.is_discarded()) {
-    // Parse again with exceptions for the position of the fault.
-    try {
-      json again = json::parse(ss.str());
-      (void)again;
-    } catch (const json::parse_error& e) {
-      error = path + ": not valid JSON: " + e.what();
-      return false;
-    }
+  json doc;
+  JsonParseError parseError;
+  if (!ParseJson(read.text, doc, parseError)) {
+    error = fmt::format("{}: not valid JSON at line {}, column {}: {}", path, parseError.line, parseError.column,
+                        parseError.message);
+    return false;
   }
   if (!Load(doc, error)) {
     error = path + ": " + error;

@@ -2,37 +2,29 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/core/DataFile.h"
+
 namespace rb {
-namespace {
-
-// A bank entry names a file inside its own folder; anything else is refused.
-bool InsideFolder(const std::filesystem::path& relative) {
-  if (relative.empty() || relative.is_absolute() || relative.has_root_name()) return false;
-  for (const auto& part : relative)
-    if (part == "..") return false;
-  return true;
-}
-
-}  // namespace
-
 ClipLibrary::LoadReport ClipLibrary::LoadFolder(const std::filesystem::path& folder) {
   LoadReport report;
   const std::filesystem::path indexPath = folder / "index.json";
   const std::string where = indexPath.string();
-  std::ifstream in(indexPath);
-  if (!in) {
-    report.problems.push_back(fmt::format("sound bank {}: cannot be opened", where));
+  // Never an exception out of here: a folder, a FIFO or a broken file named index.json is a problem.
+  DataFileRead read = ReadDataFile(indexPath);
+  if (!read.Ok()) {
+    report.problems.push_back(
+        fmt::format("sound bank {}: cannot be opened ({})", where,
+                    read.status == DataFileRead::Status::Missing ? std::string("it does not exist") : read.problem));
     return report;
   }
   nlohmann::json index;
-  try {
-    index = nlohmann::json::parse(in);
-  } catch (const nlohmann::json::exception& e) {
-    report.problems.push_back(fmt::format("sound bank {}: not valid JSON ({})", where, e.what()));
+  JsonParseError error;
+  if (!ParseJson(read.text, index, error)) {
+    report.problems.push_back(fmt::format("sound bank {}: not valid JSON (line {}, column {}: {})", where, error.line,
+                                          error.column, error.message));
     return report;
   }
   if (!index.is_array()) {
@@ -61,7 +53,7 @@ ClipLibrary::LoadReport ClipLibrary::LoadFolder(const std::filesystem::path& fol
     }
     std::string clipName = name->get<std::string>();
     std::filesystem::path relative = file->get<std::string>();
-    if (!InsideFolder(relative)) {
+    if (!IsInsideFolder(relative)) {
       bad(fmt::format("\"file\" of '{}' must name a file inside the bank folder, not '{}'", clipName,
                       relative.string()));
       continue;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "engine/core/DataFile.h"
+
 namespace rb {
 namespace {
 
@@ -132,22 +134,13 @@ std::vector<std::uint8_t> WavCodec::Encode(const PcmData& pcm) {
 }
 
 bool WavCodec::ReadFile(const std::filesystem::path& file, PcmData& out, std::string& error) {
-  std::error_code ec;
-  auto size = std::filesystem::file_size(file, ec);
-  if (ec) {
-    error = fmt::format("{}: cannot be read ({})", file.string(), ec.message());
+  DataFileRead read = ReadDataFile(file, kMaxFileBytes);
+  if (!read.Ok()) {
+    error = fmt::format("{}: cannot be read ({})", file.string(),
+                        read.status == DataFileRead::Status::Missing ? std::string("it does not exist") : read.problem);
     return false;
   }
-  if (size > kMaxFileBytes) {
-    error = fmt::format("{}: {} bytes is too large for a sound clip", file.string(), size);
-    return false;
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-    error = fmt::format("{}: cannot be read ({})", file.string(), std::strerror(errno));
-    return false;
-  }
+  std::vector<std::uint8_t> bytes(read.text.begin(), read.text.end());
   std::string why;
   if (!Decode(bytes, out, why)) {
     error = fmt::format("{}: {}", file.string(), why);

@@ -96,8 +96,7 @@ struct BankFolder : ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
   void Wav(const std::string& file, double seconds) {
     std::string error;
-    ASSERT_TRUE(WavCodec::WriteFile(dir / file, {1, 22050, AudioClip::Tone("", seconds)->Samples()}, error))
-        << error;
+    ASSERT_TRUE(WavCodec::WriteFile(dir / file, {1, 22050, AudioClip::Tone("", seconds)->Samples()}, error)) << error;
   }
   void Write(const std::string& file, const std::string& text) { std::ofstream(dir / file) << text; }
 };
@@ -134,10 +133,14 @@ TEST_F(BankFolder, AMissingOrUnreadableIndexIsOneProblemNamingIt) {
   };
   for (Case c : {Case{"missing", nullptr, "index.json: cannot be opened"},
                  Case{"not JSON", "[{\"name\": ", "index.json: not valid JSON"},
-                 Case{"object", R"({"clips": []})", "index.json: expected an array"}}) {
+                 Case{"object", R"({"clips": []})", "index.json: expected an array"},
+                 Case{"nested 100,000 deep", nullptr, "index.json: not valid JSON (line 1, column 65: nested deeper"},
+                 Case{"a folder", nullptr, "index.json: cannot be opened (it is a folder, not a file)"}}) {
     SCOPED_TRACE(c.name);
-    fs::remove(dir / "index.json");
+    fs::remove_all(dir / "index.json");
     if (c.index) Write("index.json", c.index);
+    if (std::string(c.name) == "nested 100,000 deep") Write("index.json", std::string(100000, '['));
+    if (std::string(c.name) == "a folder") fs::create_directory(dir / "index.json");  // once aborted the game
     auto report = library.LoadFolder(dir);
     ASSERT_EQ(report.problems.size(), 1u);
     EXPECT_NE(report.problems[0].find((dir / "index.json").string()), std::string::npos) << report.problems[0];

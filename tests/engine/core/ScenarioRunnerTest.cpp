@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
 #include "engine/app/Engine.h"
 #include "engine/app/ScenarioRunner.h"
 #include "engine/core/Scene.h"
@@ -31,7 +35,8 @@ TEST_F(Scenarios, AMalformedFileNamesTheStepAndTheField) {
       {R"({"steps": [{"frames": -1}]})", "step 0 (frames): expected a whole number"},
       {R"({"steps": [{"until": {"scene": "Game"}, "timeout": "soon"}]})", "step 0 (until): timeout:"},
       {R"({"steps": [{"expect": {"colour": "red"}}]})", "step 0 (expect): expect: unknown condition 'colour'"},
-      {R"({"steps": [{"expect": {"not": {"scene": 3}}}]})", "step 0 (expect): expect: not: scene: expected a scene name"},
+      {R"({"steps": [{"expect": {"not": {"scene": 3}}}]})",
+       "step 0 (expect): expect: not: scene: expected a scene name"},
       {R"({"steps": [{"snapshot": "a", "extra": 1}]})", "step 0 (snapshot): unknown field 'extra'"},
       {R"({"scene": "Nowhere"})", "field 'scene': unknown scene 'Nowhere'"},
       {R"({"sead": 3})", "unknown field 'sead'"},
@@ -43,6 +48,26 @@ TEST_F(Scenarios, AMalformedFileNamesTheStepAndTheField) {
     EXPECT_FALSE(runner.Load(json::parse(c.doc), error)) << c.doc;
     EXPECT_NE(error.find(c.error), std::string::npos) << c.doc << " -> " << error;
   }
+}
+
+TEST_F(Scenarios, AHostileFileIsRefusedWithAShortMessage) {
+  const std::string dir = ::testing::TempDir();
+  const std::string deep = dir + "rb-deep-scenario.json";
+  const std::string wide = dir + "rb-wide-scenario.json";
+  std::ofstream(deep) << "{\"steps\": " << std::string(200000, '[') << std::string(200000, ']') << "}";
+  // A huge bad condition: the message quotes only its start.
+  std::ofstream(wide) << "{\"steps\": [{\"expect\": " << json(std::vector<int>(100000, 7)).dump() << "}]}";
+  ScenarioRunner runner(engine);
+  std::string error;
+  EXPECT_FALSE(runner.LoadFile(deep, error));
+  EXPECT_NE(error.find("nested deeper than 64"), std::string::npos) << error;
+  EXPECT_FALSE(runner.LoadFile(wide, error));
+  EXPECT_NE(error.find("a condition is an object with one key, got [7,7,"), std::string::npos) << error.substr(0, 300);
+  EXPECT_LT(error.size(), 400u);
+  EXPECT_FALSE(runner.LoadFile(dir, error)) << "a folder";
+  EXPECT_NE(error.find("cannot open the scenario"), std::string::npos) << error;
+  std::remove(deep.c_str());
+  std::remove(wide.c_str());
 }
 
 TEST_F(Scenarios, StepsRunInOrderAndAFailedExpectStopsTheRunWithItsCondition) {
@@ -81,7 +106,8 @@ TEST_F(Scenarios, AnUntilTimesOutOnRealTimeEvenWhenTheGameIsFrozen) {
   ScenarioRunner runner(engine);
   std::string error;
   ASSERT_TRUE(runner.Load(json::parse(R"({"steps": [{"console": "timescale 0"},
-      {"until": {"scene": "Game"}, "timeout": 0.5}]})"), error));
+      {"until": {"scene": "Game"}, "timeout": 0.5}]})"),
+                          error));
   EXPECT_EQ(runner.Run(), 1);
   EXPECT_NE(runner.FailureText().find("timed out"), std::string::npos);
 }

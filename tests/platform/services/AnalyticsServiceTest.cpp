@@ -105,5 +105,16 @@ TEST(AnalyticsClockTest, UtcNowIsIso8601WithMilliseconds) {
   EXPECT_EQ(now.back(), 'Z');
 }
 
+TEST_F(AnalyticsFixture, TheQueueNeverFollowsALinkOrGrowsSomethingElse) {
+  std::filesystem::create_directories(dir / "state");
+  WriteFile(dir / "victim", "someone else's file\n");
+  std::filesystem::create_symlink(dir / "victim", dir / "state" / AnalyticsService::kQueueFile);
+  AnalyticsService analytics = Make();
+  analytics.DesignEvent("a");
+  EXPECT_EQ(ReadFile(dir / "victim"), "someone else's file\n");
+  EXPECT_EQ(analytics.QueuedCount(), 0);
+  EXPECT_EQ(lines.Count("symbolic link"), 1);
+}
+
 }  // namespace
 }  // namespace rb

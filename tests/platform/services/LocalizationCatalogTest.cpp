@@ -189,5 +189,29 @@ TEST(ShippedLocaleTest, LoadsCleanly) {
   EXPECT_EQ(catalog.Translate("language.name"), "Русский");
 }
 
+TEST_F(CatalogFixture, AHostileIndexOrTableCostsTheTranslationsNeverTheGame) {
+  // Deep nesting in the index or a table, and tables outside the locale folder.
+  WriteFile(dir / "languages.json", std::string(200000, '[') + std::string(200000, ']'));
+  EXPECT_FALSE(catalog.LoadFolder(dir.Path()));
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_NE(Errors()[0].find("nested deeper than 64"), std::string::npos) << Errors()[0];
+  EXPECT_LT(Errors()[0].size(), 400u);
+
+  lines.Clear();
+  WriteFile(dir / "secret.json", R"({"menu.play": "leaked"})");
+  std::filesystem::create_directories(dir / "locale");
+  WriteFile(dir / "locale" / "languages.json", R"({"languages": [{"name": "English", "file": "English.json"},
+      {"name": "Russian", "file": "../secret.json"}, {"name": "German", "file": "/etc/hostname"},
+      {"name": "French", "file": "French.json"}]})");
+  WriteFile(dir / "locale" / "English.json", R"({"menu.play": "Play"})");
+  WriteFile(dir / "locale" / "French.json", std::string(1000, '{'));
+  EXPECT_FALSE(catalog.LoadFolder(dir / "locale"));
+  EXPECT_EQ(lines.Count("has a \"file\" outside the locale folder"), 2);
+  EXPECT_FALSE(catalog.HasLanguage("Russian"));
+  EXPECT_FALSE(catalog.HasLanguage("German"));
+  EXPECT_EQ(lines.Count("French.json' line 1: nested deeper than 64"), 1);
+  EXPECT_TRUE(catalog.HasLanguage("English"));
+}
+
 }  // namespace
 }  // namespace rb

@@ -160,6 +160,7 @@ TEST_F(WeaponShopTest, ExactMoneyBuysTheWeaponWithoutEquippingIt) {
   Load(150);
   events.clear();
   Sounds();
+  const int writes = prefs->WriteCount();
   ClickEntry("sword");
   EXPECT_EQ(wallet->money, 0);
   EXPECT_EQ(wallet->moneyText->Text(), "0");
@@ -168,9 +169,11 @@ TEST_F(WeaponShopTest, ExactMoneyBuysTheWeaponWithoutEquippingIt) {
   EXPECT_EQ(shop->selectedWeaponId, "hands");
   EXPECT_EQ(Sounds(), std::vector<std::string>{"buy"});
   EXPECT_TRUE(log.Contains("Куплено оружие: sword за 150"));
-  // The wallet writes first, then the shop's two keys, then the save.
+  // The wallet's key, then the shop's two keys, then the save: recorded in that order, and all on
+  // disk in one write, so a crash cannot take the money without the weapon.
   EXPECT_EQ(events, (std::vector<std::string>{"set money=0", "set purchased_weapons=\"hands,sword\"",
-                                              "same selected_weapon=\"hands\"", "save"}));
+                                              "set selected_weapon=\"hands\"", "save"}));
+  EXPECT_EQ(prefs->WriteCount(), writes + 1);
 }
 
 TEST_F(WeaponShopTest, ASecondClickEquipsTheBoughtWeapon) {
