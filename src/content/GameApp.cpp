@@ -82,7 +82,7 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
   auto assets = FindAssets(search, error);
   if (!assets) {
     std::fprintf(stderr, "ragbrawl: %s\n", error.c_str());
-    return 1;
+    return search.flag ? 2 : 1;  // a bad --assets is a usage error, like any bad flag
   }
 
   EngineConfig config;

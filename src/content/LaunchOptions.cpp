@@ -3,6 +3,8 @@
 #include <charconv>
 #include <functional>
 
+#include "platform/LanguageService.h"
+
 namespace rb {
 
 namespace {
@@ -38,7 +40,7 @@ const std::vector<Flag>& Flags() {
          return true;
        }},
       {"--touch", nullptr, "play as on a phone: touch controls, the mouse acts as a finger", [](LaunchOptions& o, const std::string&) { return o.touch = true; }},
-      {"--language", "NAME", "interface and system language, for instance Russian", [](LaunchOptions& o, const std::string& v) { o.language = v; return !v.empty(); }},
+      {"--language", "NAME", "interface and system language, for instance Russian", [](LaunchOptions& o, const std::string& v) { o.language = v; return LanguageService::CanonicalName(v).has_value(); }},
       {"--data-dir", "DIR", "folder of the saved progress (default $XDG_DATA_HOME/ragbrawl)", [](LaunchOptions& o, const std::string& v) { o.dataDir = v; return !v.empty(); }},
       {"--seed", "N", "seed of the game's random generator", [](LaunchOptions& o, const std::string& v) { std::uint64_t s; if (!Number(v, s)) return false; o.seed = s; return true; }},
       {"--ads", "POLICY", "simulated advertisements: fill, fail, close or instant", [](LaunchOptions& o, const std::string& v) {

@@ -45,6 +45,7 @@
 #include "menus/PlayButton.h"
 #include "menus/ShopPreview.h"
 #include "menus/UnlockLevel.h"
+#include "platform/PrefsStore.h"
 #include "platform/Settings.h"
 #include "shops/SkinsShop.h"
 #include "shops/WeaponShop.h"
@@ -500,6 +501,12 @@ void BuildMenuScene(Scene& scene, const MenuSceneOptions& options) {
   SceneObject& overlays = CreateCanvas(scene, "MenuOverlays", 10);
 
   BuildTopBar(canvas, scene);
+  // A session that cannot save (the data folder could not be locked, a save from a newer game, a
+  // save that could not be moved aside) says so where the player looks first.
+  if (const PrefsStore* prefs = engine.Service<PrefsStore>(); prefs && prefs->ReadOnly()) {
+    Image& notice = Panel(canvas, "SavesOffNotice", TopLeft({40.0f, -126.0f}, {720.0f, 40.0f}), kDanger);
+    Caption(notice.Object(), "SavesOffText", RectSpec::Stretch(4.0f), "notice.savesOff", 26.0f, kInk);
+  }
   BuildLevels(canvas, overlays, scene);
   BuildWeaponShop(canvas, scene, options.weapons);
   std::vector<MenuSkin> skins = options.skins;

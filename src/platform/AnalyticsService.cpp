@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "platform/DataPaths.h"
 
 namespace rb {
 
@@ -115,8 +116,7 @@ int OpenQueue(const std::filesystem::path& queue, std::string& problem) {
 
 bool AnalyticsService::Append(const std::string& line, std::string& problem) {
   std::error_code error;
-  std::filesystem::create_directories(stateDir, error);
-  if (error) {
+  if (!MakePrivateDirectories(stateDir, error)) {
     problem = "the folder could not be created: " + error.message();
     return false;
   }

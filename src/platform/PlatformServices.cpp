@@ -64,21 +64,32 @@ PlatformStartup InstallPlatformServices(Engine& engine, const PlatformOptions& o
     store = std::make_shared<PrefsStore>(log);
     stateDir.clear();  // nothing on disk at all
   } else {
+    // A --data-dir that cannot be made is a usage error, told in one line like any bad flag.
+    if (options.dataDir) {
+      std::error_code error;
+      if (options.dataDir->empty()) return {false, 2, "--data-dir needs a folder name"};
+      if (!MakePrivateDirectories(std::filesystem::absolute(*options.dataDir, error), error))
+        return {false, 2, "--data-dir " + options.dataDir->string() + ": cannot be made (" + error.message() + ")"};
+    }
     std::optional<std::filesystem::path> dataDir = ResolveDataDir(log, options.dataDir, options.env);
     if (!dataDir) return {false, 1, "no usable folder for the saved progress (see the error above)"};
     auto lock = std::make_shared<FileLock>(FileLock::ForDataDir(*dataDir));
+    bool locked = false;
     switch (lock->TryAcquire()) {
       case FileLock::Result::Acquired:
+        locked = true;
         break;
       case FileLock::Result::Busy:
         return {false, 1, lock->Problem()};
       case FileLock::Result::Failed:
-        // Without the lock a second game could interleave its writes; still better than refusing to play.
-        log.Warningf("{}; playing on without the lock", lock->Problem());
+        // Without the lock another game could be writing the same saves: play, but write nothing.
+        log.Errorf("{}; this session plays without saving, so that it cannot spoil another game's saves",
+                   lock->Problem());
         break;
     }
     services.Provide<FileLock>(lock);
     store = std::make_shared<PrefsStore>(log, *dataDir);
+    if (!locked) store->RefuseWrites("the data folder could not be locked");
     if (options.dataDir) stateDir = *dataDir;
   }
   TracePrefs(engine, *store);

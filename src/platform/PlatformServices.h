@@ -29,7 +29,7 @@ struct PlatformOptions {
 
 struct PlatformStartup {
   bool ok = true;
-  int exitCode = 0;   // 1 when the game must not start
+  int exitCode = 0;   // 1 when the game must not start, 2 for a --data-dir that cannot be made
   std::string error;  // one line naming the folder and the reason
 };
 

@@ -3,8 +3,9 @@
 // Sections: events for the trace · the store (operations, trace support, inspection).
 //
 // Everything lives in `dataDir/prefs.json` (see PrefsDocument.h for the shape). Writes replace the
-// file atomically (temp file, fsync, rename, fsync of the folder), so a crash or power cut leaves
-// either the old or the new content. A file that cannot be read or parsed is moved aside, never
+// file atomically (a uniquely named temp file, fsync, rename, fsync of the folder), so a crash or
+// power cut leaves either the old or the new content; a prefs.json that is a link is written through
+// to its target. A file that cannot be read or parsed is moved aside, never
 // overwritten; a file from a newer game is left alone and the store runs read-only.
 #pragma once
 
@@ -96,13 +97,17 @@ class PrefsStore {
   // --- Inspection ---------------------------------------------------------------------------------
   bool InMemory() const { return !file.has_value(); }
   bool ReadOnly() const { return readOnly; }
+  // From now on nothing is written (the session plays on in memory); `reason` goes into the one
+  // message the first refused write logs. For a folder whose lock could not be taken.
+  void RefuseWrites(std::string reason);
   bool HasUnsavedChanges() const { return dirty; }
   int WriteCount() const { return writeCount; }  // writes that reached the disk (or memory)
   // dataDir/prefs.json; empty in memory.
   std::filesystem::path FilePath() const { return file.value_or(std::filesystem::path()); }
 
   static constexpr const char* kFileName = "prefs.json";
-  static constexpr const char* kTempSuffix = ".tmp";                // the temp file is prefs.json.tmp, beside it
+  // Temp files are prefs.json.tmp-XXXXXX, each name unique, beside the file (or its link's target).
+  static constexpr const char* kTempSuffix = ".tmp";
   static constexpr std::size_t kMaxFileBytes = 4u * 1024u * 1024u;  // a real save is a few kilobytes
 
  private:
@@ -119,8 +124,9 @@ class PrefsStore {
   PrefsValues values;                         // the working content
   bool dirty = false;                         // the disk may differ from the working content
   bool readOnly = false;                      // never write: a newer or unmovable file is on disk
-  bool readOnlyReported = false;              // the first refused write says so, later ones are quiet
-  bool lastWriteFailed = false;               // so the recovery can be logged once
+  std::string readOnlyReason;
+  bool readOnlyReported = false;  // the first refused write says so, later ones are quiet
+  bool lastWriteFailed = false;   // so the recovery can be logged once
   int writeCount = 0;
   Observer observer;
   int batchDepth = 0;

@@ -448,6 +448,8 @@ ReplayReadResult ReplayFile::Decode(std::string_view bytes, const std::string& b
   replay.input = h["input"];
   replay.platform = h["platform"];
   replay.finalHash = h["finalHash"].get<std::uint64_t>();
+  if (h["frames"].get<std::uint64_t>() > kMaxFrames)
+    return malformed("its header claims " + std::to_string(h["frames"].get<std::uint64_t>()) + " frames, more than any match");
   std::string why;
   if (!DecodeFrames(std::string_view(raw).substr(4 + headerSize), h["frames"].get<std::uint64_t>(), replay.frames, why))
     return malformed(why);

@@ -28,6 +28,7 @@ class ReplayFile {
   static constexpr std::uint32_t kFormatVersion = 1;
   static constexpr std::size_t kMaxFileBytes = 64u << 20;      // far above any real match
   static constexpr std::size_t kMaxPayloadBytes = 256u << 20;  // what the payload may inflate to
+  static constexpr std::uint64_t kMaxFrames = 2'000'000;       // nine hours at 60 fps
   static constexpr const char* kExtension = ".rbreplay";
 
   static std::string Encode(const Replay& replay);

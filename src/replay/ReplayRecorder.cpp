@@ -10,6 +10,7 @@
 #include "platform/DeviceInfo.h"
 #include "platform/PrefsStore.h"
 #include "platform/SimulatedAdService.h"
+#include "replay/ReplayFile.h"
 #include "replay/StateHash.h"
 
 namespace rb {
@@ -142,7 +143,7 @@ void ReplayRecorder::EndFrame(Engine& e) {
   inFrame = false;
   endedFrame = e.GetTime().FrameCount();
   lastRandom = e.GetRandom().GetState();
-  if (current && recordedSeconds > config.maxSeconds) {
+  if (current && (recordedSeconds > config.maxSeconds || current->frames.size() >= ReplayFile::kMaxFrames)) {
     e.GetLog().Warningf("replay: the recording of \"{}\" stopped after {:.0f} minutes", current->scene,
                         recordedSeconds / 60.0);
     current.reset();

@@ -1,6 +1,7 @@
 #include "platform/DataPaths.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 
@@ -62,6 +63,27 @@ TEST(DataPathsTest, ResolveCreatesTheFolderWithItsParents) {
   ASSERT_TRUE(flagged);
   EXPECT_EQ(*flagged, dir / "given/here") << "--data-dir wins over the environment";
   EXPECT_TRUE(std::filesystem::is_directory(*flagged));
+}
+
+TEST(DataPathsTest, NewFoldersAreTheOwnersOnlyWhateverTheUmask) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "existing");
+  std::filesystem::permissions(dir / "existing", std::filesystem::perms::all);
+  const auto only = std::filesystem::perms::owner_all;
+  for (mode_t mask : {mode_t{0}, mode_t{022}, mode_t{0277}}) {
+    SCOPED_TRACE(mask);
+    const std::filesystem::path made = dir / "existing" / ("new" + std::to_string(mask)) / "ragbrawl";
+    mode_t previous = umask(mask);
+    std::error_code error;
+    bool ok = MakePrivateDirectories(made, error);
+    umask(previous);
+    ASSERT_TRUE(ok) << error.message();
+    EXPECT_EQ(std::filesystem::status(made).permissions() & std::filesystem::perms::all, only);
+    EXPECT_EQ(std::filesystem::status(made.parent_path()).permissions() & std::filesystem::perms::all, only);
+  }
+  EXPECT_EQ(std::filesystem::status(dir / "existing").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::all)
+      << "a folder that was there is left as it was";
 }
 
 TEST(DataPathsTest, ResolveFailsWithTheFolderNamed) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,29 @@ namespace {
 using rb::testing::ReadFile;
 using rb::testing::TempDir;
 using rb::testing::WriteFile;
+
+// While it lives, every write to a regular file fails with "File too large", even for root: the
+// process may not grow any file past 0 bytes.
+class WritesFail {
+ public:
+  WritesFail() {
+    previousHandler = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit none = previous;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &none);
+  }
+  ~WritesFail() {
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, previousHandler);
+  }
+  WritesFail(const WritesFail&) = delete;
+  WritesFail& operator=(const WritesFail&) = delete;
+
+ private:
+  rlimit previous{};
+  sighandler_t previousHandler = SIG_DFL;
+};
 
 class PrefsStoreTest : public ::testing::Test {
  protected:
@@ -175,7 +199,7 @@ TEST_F(PrefsStoreTest, ImportantSetsWriteThroughOnlyWhenTheValueChanges) {
   EXPECT_EQ(OnDisk()["money"], nlohmann::json({{"int", 300}}));
   EXPECT_TRUE(store.Save()) << "the disk holds the content";
   EXPECT_EQ(store.WriteCount(), 5) << "a save with nothing changed writes nothing";
-  EXPECT_FALSE(std::filesystem::exists(dir / "prefs.json.tmp"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "no temp file is left";
 }
 
 TEST_F(PrefsStoreTest, DeleteAllClearsTheWorkingContentUntilTheNextWrite) {
@@ -204,21 +228,24 @@ TEST_F(PrefsStoreTest, FailedWriteKeepsTheOldFileAndRetriesLater) {
   store.SetInt("money", 100, true);
   const std::string before = ReadFile(File());
 
-  // A folder where the temp file should go makes every write fail, even for root.
-  std::filesystem::create_directory(dir / "prefs.json.tmp");
   std::vector<PrefsEvent> events;
   store.SetObserver([&](const PrefsEvent& e) { events.push_back(e); });
-  store.SetInt("money", 250, true);
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_FALSE(events[0].written);
+  {
+    WritesFail full;
+    store.SetInt("money", 250, true);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_FALSE(events[0].written);
+    EXPECT_FALSE(store.Save());
+  }
   EXPECT_EQ(ReadFile(File()), before);
   EXPECT_EQ(store.GetInt("money", 0), 250) << "the working content is kept";
   EXPECT_TRUE(store.HasUnsavedChanges());
-  ASSERT_EQ(captured.Count("Could not save preferences to '" + File().string() + "'"), 1);
-  EXPECT_TRUE(captured.Contains("Is a directory"));
-  EXPECT_FALSE(store.Save());
+  ASSERT_EQ(captured.Count("Could not save preferences to '" + File().string() + "'"), 2);
+  EXPECT_TRUE(captured.Contains("File too large"));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"prefs.json"}) << "a failed write leaves no temp file behind";
 
-  std::filesystem::remove(dir / "prefs.json.tmp");
   store.SetInt("money", 250, true);
   EXPECT_TRUE(events.back().written) << "an equal value still catches the disk up after a failure";
   EXPECT_EQ(OnDisk()["money"], nlohmann::json({{"int", 250}}));
@@ -319,6 +346,39 @@ TEST_F(PrefsStoreTest, AFifoADeviceLinkOrAHugeFileIsMovedAsideWithoutWaiting) {
   }
 }
 
+TEST_F(PrefsStoreTest, StaleTempFilesOfAnyNameGoAtTheNextSaveButFoldersStay) {
+  WriteFile(dir / "prefs.json.tmp", "half a save from an old game");
+  WriteFile(dir / "prefs.json.tmp-Ab12Cd", "half a save from a killed one");
+  std::filesystem::create_directory(dir / "prefs.json.tmp-folder");
+  WriteFile(dir / "other.tmp", "not ours");
+  PrefsStore store(log, dir.Path());
+  store.SetInt("money", 5, true);
+  EXPECT_FALSE(std::filesystem::exists(dir / "prefs.json.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "prefs.json.tmp-Ab12Cd"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "prefs.json.tmp-folder"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "other.tmp"));
+  EXPECT_EQ(OnDisk()["money"], nlohmann::json({{"int", 5}}));
+  EXPECT_EQ(std::filesystem::status(File()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+      << "the save is the player's own";
+}
+
+TEST_F(PrefsStoreTest, ALinkedSaveIsWrittenThroughToItsTargetAndStaysALink) {
+  TempDir elsewhere;
+  std::filesystem::create_directories(elsewhere / "synced");
+  WriteFile(elsewhere / "synced" / "mine.json", R"({"format": 1, "values": {"money": {"int": 7}}})");
+  std::filesystem::create_symlink(elsewhere / "synced" / "mine.json", dir / "hop.json");
+  std::filesystem::create_symlink("hop.json", File());  // a chain of two links, one relative
+  PrefsStore store(log, dir.Path());
+  EXPECT_EQ(store.GetInt("money", 0), 7);
+  store.SetInt("money", 8, true);
+  EXPECT_TRUE(std::filesystem::is_symlink(File()));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "hop.json"));
+  EXPECT_NE(ReadFile(elsewhere / "synced" / "mine.json").find("\"int\": 8"), std::string::npos);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere / "synced"), {}), 1) << "no temp left";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+}
+
 TEST_F(PrefsStoreTest, UnreadableFileIsMovedAsideToo) {
   std::filesystem::create_directory(File());
   PrefsStore store(log, dir.Path());
@@ -413,10 +473,10 @@ TEST_F(PrefsStoreTest, AFailedBatchWriteLeavesTheOldFileWholeAndReportsEveryReco
   PrefsStore store(log, dir.Path());
   store.SetInt("money", 200, true);
   const std::string before = ReadFile(File());
-  std::filesystem::create_directory(dir / "prefs.json.tmp");  // every write fails
   std::vector<PrefsEvent> events;
   store.SetObserver([&](const PrefsEvent& e) { events.push_back(e); });
   {
+    WritesFail full;
     PrefsStore::Batch win(store);
     store.SetInt("levelup", 2, true);
     store.SetInt("money", 300, true);
@@ -427,7 +487,6 @@ TEST_F(PrefsStoreTest, AFailedBatchWriteLeavesTheOldFileWholeAndReportsEveryReco
   EXPECT_FALSE(events[1].written);
   EXPECT_EQ(captured.Count("Could not save preferences"), 1) << "one attempt for the whole batch";
   EXPECT_TRUE(store.HasUnsavedChanges());
-  std::filesystem::remove(dir / "prefs.json.tmp");
   EXPECT_TRUE(store.Save()) << "the next save catches the disk up";
   EXPECT_EQ(OnDisk()["levelup"], nlohmann::json({{"int", 2}}));
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <zlib.h>
 
 #include "replay/ReplayFile.h"
 #include "replay/ReplayLibrary.h"
@@ -131,6 +132,46 @@ TEST(ReplayFileTest, DamageAndOtherBuildsAreRefusedByName) {
     EXPECT_EQ(r.status, c.status) << c.name << ": " << r.error;
     EXPECT_NE(r.error.find(c.says), std::string::npos) << c.name << ": " << r.error;
   }
+}
+
+// A file that is well formed on the outside (checksum and all) but whose header claims a trillion frames,
+// one short run away: refused before anything is allocated for them.
+TEST(ReplayFileTest, AHeaderThatClaimsATrillionFramesIsRefused) {
+  Replay r = Sample();
+  r.frames.resize(1);
+  std::string good = ReplayFile::Encode(r);
+  Replay back;
+  ASSERT_TRUE(ReplayFile::Decode(good, "", back).ok());
+  nlohmann::json header = nlohmann::json::parse(R"({"build":"b","scene":"Game","recordedAt":"","result":"","seed":1,
+      "random":[1,2],"frames":1000000000000,"finalHash":0,"hashes":[],"prefs":{},"input":{},"platform":{},
+      "time":{"gameTime":0,"deltaTime":0,"realTime":0,"realDeltaTime":0,"fixedTime":0,"accumulator":0,
+              "timeScale":1,"hold":false,"frameCount":0}})");
+  std::string text = header.dump();
+  std::string raw;
+  for (int i = 0; i < 4; ++i) raw.push_back(static_cast<char>((text.size() >> (8 * i)) & 0xFF));
+  raw += text;
+  raw.push_back(1);  // a frame with its time
+  double dt = 1.0 / 60.0;
+  raw.append(reinterpret_cast<const char*>(&dt), 8);
+  raw.push_back(static_cast<char>(0x80));  // then a run of 10^12 - 1 frames
+  for (std::uint64_t n = 999999999999ull; n >= 0x80; n >>= 7) raw.push_back(static_cast<char>((n & 0x7F) | 0x80));
+  raw.push_back(static_cast<char>(999999999999ull >> 35));
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(packedSize, '\0');
+  compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+            static_cast<uLong>(raw.size()), 6);
+  packed.resize(packedSize);
+  std::string file = good.substr(0, 12);
+  auto u32 = [&file](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) file.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  u32(static_cast<std::uint32_t>(raw.size()));
+  u32(static_cast<std::uint32_t>(packed.size()));
+  u32(static_cast<std::uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(packed.data()), static_cast<uInt>(packed.size()))));
+  file += packed;
+  ReplayReadResult result = ReplayFile::Decode(file, "", back);
+  EXPECT_EQ(result.status, ReplayReadStatus::Malformed);
+  EXPECT_NE(result.error.find("more than any match"), std::string::npos) << result.error;
 }
 
 class ReplayFolderTest : public ::testing::Test {

@@ -30,9 +30,16 @@ std::optional<fs::path> FindSoundBank(const fs::path& executable, const fs::path
 std::optional<fs::path> FindAssets(const AssetSearch& s, std::string& error) {
   std::error_code ec;
   if (s.flag) {
-    if (fs::is_directory(*s.flag, ec)) return fs::path(*s.flag);
-    error = "--assets " + *s.flag + ": no such folder";
-    return std::nullopt;
+    if (!fs::is_directory(*s.flag, ec)) {
+      error = "--assets " + *s.flag + ": no such folder";
+      return std::nullopt;
+    }
+    // Every assets folder carries manifest.json; without it this is some other folder.
+    if (!fs::is_regular_file(fs::path(*s.flag) / "manifest.json", ec)) {
+      error = "--assets " + *s.flag + ": holds no game data (no manifest.json)";
+      return std::nullopt;
+    }
+    return fs::path(*s.flag);
   }
   if (s.env && !s.env->empty()) {
     if (fs::is_directory(*s.env, ec)) return fs::path(*s.env);

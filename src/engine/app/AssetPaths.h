@@ -17,7 +17,8 @@ struct AssetSearch {
 };
 
 // The first candidate that is a folder. An explicit flag or variable that names no folder is an error,
-// so a typo never silently falls through to another copy. `error` lists what was tried.
+// so a typo never silently falls through to another copy, and so is a flag naming a folder without
+// manifest.json. `error` lists what was tried.
 std::optional<std::filesystem::path> FindAssets(const AssetSearch& search, std::string& error);
 std::filesystem::path ExecutablePath();
 // The generated sound bank: beside the executable in a build tree, or share/ragbrawl/soundbank when installed.

@@ -157,6 +157,26 @@ TEST_F(PlatformFixture, ASecondGameOnTheSameFolderIsRefused) {
   EXPECT_FALSE(first.Service<PrefsStore>()->HasUnsavedChanges()) << "the first game plays on";
 }
 
+TEST_F(PlatformFixture, WithoutTheFolderLockTheGamePlaysButSavesNothingAndSaysSo) {
+  std::filesystem::create_directories(dir / "data" / ".lock");  // a folder: no lock can be taken
+  testing::WriteFile(dir / "data" / "prefs.json", R"({"format": 1, "values": {"money": {"int": 40}}})");
+  const std::string before = testing::ReadFile(dir / "data" / "prefs.json");
+  Engine engine{EngineConfig{.logToStderr = false}};
+  CapturingSink lines{engine.GetLog()};
+  PlatformOptions options = Options();
+  options.dataDir = dir / "data";
+  ASSERT_TRUE(InstallPlatformServices(engine, options, Settings{}).ok);
+  PrefsStore& store = *engine.Service<PrefsStore>();
+  EXPECT_TRUE(store.ReadOnly());
+  EXPECT_EQ(store.GetInt("money", 0), 40) << "the saved progress is still played with";
+  EXPECT_TRUE(lines.Contains("this session plays without saving"));
+  store.SetInt("money", 90, true);
+  store.Save();
+  EXPECT_EQ(store.GetInt("money", 0), 90);
+  EXPECT_EQ(testing::ReadFile(dir / "data" / "prefs.json"), before);
+  EXPECT_EQ(lines.Count("read-only this session (the data folder could not be locked)"), 1);
+}
+
 TEST_F(PlatformFixture, WithoutDataDirTheXdgFoldersAreUsed) {
   Engine engine{EngineConfig{.logToStderr = false}};
   vars["XDG_DATA_HOME"] = (dir / "xdata").string();
