@@ -19,11 +19,13 @@
 #include "engine/app/ScreenshotStep.h"
 #include "engine/app/Window.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/Renderer.h"
 #include "replay/ReplayPlayer.h"
 #include "replay/ReplayViewer.h"
+#include "match/GameManager.h"
 #include "match/MatchCommands.h"
 #include "menus/MenuCommands.h"
 #include "menus/MenuIcons.h"
@@ -223,6 +225,12 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
     viewer = std::make_unique<ReplayViewer>(engine, *player, renderer.get(), window);
     return true;
   };
+  auto killCam = [&] {
+    if (!watch({})) return;
+    Ref<GameManager> match = engine.CurrentScene() ? engine.CurrentScene()->FindFirst<GameManager>() : nullptr;
+    if (!viewer->KillCamAt([&match] { return match && match->MatchEnded(); }))
+      engine.GetLog().Warning("replay: the recording holds no final blow to show");
+  };
   if (!o.replay.empty()) {
     if (!watch(o.replay)) {
       std::fprintf(stderr, "ragbrawl: cannot play the replay: see the log above\n");
@@ -248,7 +256,14 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
       continue;
     }
     engine.RunFrame(dt);
-    if (player && player->HasRequest()) watch(*player->TakeRequest());
+    if (player && player->HasRequest()) {
+      bool slowFinish = player->RequestIsKillCam();
+      std::filesystem::path file = *player->TakeRequest();
+      if (slowFinish)
+        killCam();
+      else
+        watch(file);
+    }
   }
   if (viewer) {
     viewer.reset();

@@ -18,6 +18,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/UiBuild.h"
+#include "menus/ControlsHint.h"
 
 namespace rb {
 
@@ -104,6 +105,13 @@ void BuildClock(Engine& engine, SceneObject& canvas, LevelHud& hud) {
   Caption(timer.Object(), "TimerCaption", RectSpec::At({0.5f, 1}, {0, -16}, {400, 56}), hudkeys::kGetReady, 40.0f,
           kGold);
   hud.timerText = &Value(timer.Object(), "TimerText", RectSpec::At({0.5f, 0}, {0, 20}, {400, 210}), "3", 180.0f);
+  // The first match names the controls under the countdown, for the device in use.
+  Image& hintPanel =
+      CreateImage(timer.Object(), "ControlsHint", RectSpec::At({0.5f, 0}, {0, -100}, {1560, 110}), kPanel);
+  hintPanel.SetRaycastTarget(false);
+  TextLabel& hint = Value(hintPanel.Object(), "ControlsHintText", RectSpec::Stretch(12.0f), "", 34.0f);
+  hint.SetWrap(true);
+  hintPanel.Object().AddComponent<ControlsHint>().hintText = &hint;
   auto& tick = timer.Object().AddComponent<AudioEmitter>();
   tick.SetClip(AudioDevice::Of(engine).Clips().Find("tick"));
   hud.audioTimer = &tick;

@@ -177,6 +177,14 @@ void BuildLevels(SceneObject& canvas, SceneObject& overlays, Scene& scene) {
     Button& button = KeyButton(panel.Object(), fmt::format("LevelButton{}", level), cell,
                                fmt::format("menu.level{}", level), kButton, 36.0f);
     if (Image* image = button.Object().GetComponent<Image>()) image->SetSprite("rounded:24");
+    // The tile says what a click does; a locked one is covered by its lock, which says "Unlock".
+    ButtonText(button).Object().GetComponent<LayoutRect>()->Set(RectSpec::Stretch());
+    ButtonText(button).Object().GetComponent<LayoutRect>()->SetAnchoredPosition({0.0f, 24.0f});
+    Image& playMark =
+        CreateImage(button.Object(), "PlayMark", RectSpec::At({0.5f, 0.0f}, {0.0f, 22.0f}, {150.0f, 52.0f}), kInkDark);
+    playMark.SetSprite("pill");
+    playMark.SetRaycastTarget(false);
+    Caption(playMark.Object(), "PlayText", RectSpec::Stretch(4.0f), "level.play", 28.0f, kInk);
     Ref<PlayButton> ref = &play;
     button.OnClick().AddPersistentListener([ref, bar, level] {
       PlayButton* p = ref.Get();

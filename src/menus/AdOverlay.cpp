@@ -81,6 +81,20 @@ AdOverlay& AdOverlay::Create(Scene& scene) {
     if (AdOverlay* o = self.Get()) o->Close();
   });
 
+  // The notice lies over the scene, not over the advertisement, and takes no pointer.
+  Image& notice =
+      CreateImage(canvas, "AdUnavailableNotice", RectSpec::At({0.5f, 0.5f}, {0.0f, 330.0f}, {1100.0f, 130.0f}),
+                  {0.12f, 0.1f, 0.12f, 0.94f});
+  notice.SetSprite("rounded:24");
+  notice.SetRaycastTarget(false);
+  TextLabel& noticeText = CreateText(notice.Object(), "AdUnavailableText", RectSpec::Stretch(20.0f), "", 36);
+  noticeText.SetKey("notice.adUnavailable");
+  noticeText.SetColor(kInk);
+  noticeText.SetWrap(true);
+  noticeText.SetRaycastTarget(false);
+  notice.Object().SetActive(false);
+  overlay.notice = &notice.Object();
+
   // The advertisement owns the keys while it shows; Escape closes it once it may be closed. It can pop
   // up as a match ends, so a click meant for the fight does not close it.
   auto& scope = root.AddComponent<FocusScope>();
@@ -92,7 +106,23 @@ AdOverlay& AdOverlay::Create(Scene& scene) {
   return overlay;
 }
 
+void AdOverlay::FollowNotice() {
+  const SimulatedAdService* ads = GetEngine().Service<SimulatedAdService>();
+  SceneObject* n = notice.Get();
+  if (!ads || !n) return;
+  double now = GetEngine().GetTime().RealTime();
+  // Misses from before this scene were told there (or belong to no one here).
+  if (seenMisses < 0) seenMisses = ads->RewardedMisses();
+  if (ads->RewardedMisses() > seenMisses) {
+    seenMisses = ads->RewardedMisses();
+    noticeUntil = now + kNoticeSeconds;
+  }
+  bool show = now < noticeUntil && !ads->Active();
+  if (n->ActiveSelf() != show) n->SetActive(show);
+}
+
 void AdOverlay::OnAfterFrame() {
+  FollowNotice();
   const SimulatedAdService* ads = GetEngine().Service<SimulatedAdService>();
   bool showing = ads && ads->Active();
   if (SceneObject* p = panel.Get(); p && p->ActiveSelf() != showing) p->SetActive(showing);

@@ -96,6 +96,7 @@ PlatformStartup InstallPlatformServices(Engine& engine, const PlatformOptions& o
   services.Provide<PrefsStore>(store);
 
   auto ads = std::make_shared<SimulatedAdService>(engine, ChooseAdPolicy(log, options, settings));
+  ads->SetInterstitialCooldown(settings.interstitialCooldown);
   engine.AddModule<SimulatedAdService>(ads);
   services.Provide<AdService>(ads);
 

@@ -1,9 +1,11 @@
 #include "platform/Settings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <system_error>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/DataFile.h"
@@ -51,6 +53,20 @@ class Reader {
       return;
     }
     field = static_cast<int>(value.get<std::int64_t>());
+  }
+
+  void Seconds(const json& value, const std::string& key, double& field) {
+    if (!value.is_number()) {
+      WrongType(key, "a number of seconds", value, fmt::format("{}", field));
+      return;
+    }
+    double seconds = value.get<double>();
+    if (!(seconds >= 0.0) || !std::isfinite(seconds)) {
+      log.Warningf("Settings file '{}': \"{}\" is {}, expected 0 or more seconds; using {}", file, key, value.dump(),
+                   field);
+      return;
+    }
+    field = seconds;
   }
 
   void Ads(const json& value, const std::string& key, std::string& field) {
@@ -131,6 +147,8 @@ Settings Settings::Parse(Log& log, std::string_view text, const std::filesystem:
       read.String(value, key, settings.projectUrl);
     } else if (key == "cameraShake") {
       read.Bool(value, key, settings.cameraShake);
+    } else if (key == "interstitialCooldown") {
+      read.Seconds(value, key, settings.interstitialCooldown);
     } else if (key == "analytics") {
       if (!value.is_object()) {
         read.WrongType(key, "an object", value, "(no analytics ids)");

@@ -35,6 +35,9 @@ struct Settings {
   int quality = -1;             // graphics quality level; -1 lets the renderer choose
   std::string projectUrl;       // the settings' link button; "" hides it
   bool cameraShake = true;
+  // Seconds after a shown interstitial during which another is not shown (a network's frequency cap);
+  // 0 turns the cap off.
+  double interstitialCooldown = 90.0;
 
   // $XDG_CONFIG_HOME/ragbrawl/settings.json, else ~/.config/ragbrawl/settings.json.
   static std::filesystem::path DefaultPath(const EnvLookup& env);

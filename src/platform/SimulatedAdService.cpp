@@ -1,5 +1,7 @@
 #include "platform/SimulatedAdService.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -61,6 +63,11 @@ SimulatedAdService::Request SimulatedAdService::Begin(AdKind kind, std::function
 
 void SimulatedAdService::ShowInterstitial() {
   Request request = Begin(AdKind::Interstitial, {}, {});
+  double now = engine.GetTime().RealTime();
+  if (interstitialCooldown > 0.0 && lastInterstitialShown && now - *lastInterstitialShown < interstitialCooldown) {
+    Defer(std::move(request), Outcome::Capped, fmt::format("within {} s of the last one shown", interstitialCooldown));
+    return;
+  }
   if (script.interstitial) {
     Defer(std::move(request),
           *script.interstitial == AdScript::Interstitial::Shown ? Outcome::Shown : Outcome::Unavailable);
@@ -103,6 +110,7 @@ void SimulatedAdService::Start(Request request) {
     return;
   }
   Time& time = engine.GetTime();
+  if (request.kind == AdKind::Interstitial) lastInterstitialShown = time.RealTime();
   AudioDevice& audio = AudioDevice::Of(engine);
   showing = Showing{std::move(request), 0.0, time.FrameCount(), time.Held(), audio.Muted()};
   time.SetHold(true);
@@ -110,6 +118,9 @@ void SimulatedAdService::Start(Request request) {
 }
 
 void SimulatedAdService::Defer(Request request, Outcome outcome, std::string reason) {
+  // The cap counts from the moment one was let through, so a second request in the same frame is capped.
+  if (request.kind == AdKind::Interstitial && outcome == Outcome::Shown)
+    lastInterstitialShown = engine.GetTime().RealTime();
   pending.push_back({std::move(request), outcome, std::move(reason)});
 }
 
@@ -144,16 +155,18 @@ void SimulatedAdService::Finish(Outcome outcome, bool skipped) {
 }
 
 void SimulatedAdService::Deliver(Resolution resolution, bool skipped) {
-  static constexpr const char* kNames[] = {"shown", "unavailable", "reward", "closed"};
+  static constexpr const char* kNames[] = {"shown", "unavailable", "reward", "closed", "capped"};
+  if (resolution.request.kind == AdKind::Rewarded && resolution.outcome != Outcome::Reward) ++rewardedMisses;
   nlohmann::json fields{{"outcome", kNames[static_cast<int>(resolution.outcome)]}, {"id", resolution.request.id}};
   if (skipped) fields["skipped"] = true;
   if (!resolution.reason.empty()) fields["reason"] = resolution.reason;
   engine.GetTrace().Record(TraceType(resolution.request.kind), std::move(fields));
   // Each handler is moved out before it runs, so it can run only once even if it asks for another
   // advertisement.
-  std::function<void()> handler = resolution.outcome == Outcome::Reward  ? std::move(resolution.request.success)
-                                  : resolution.outcome == Outcome::Shown ? std::function<void()>()
-                                                                         : std::move(resolution.request.failure);
+  std::function<void()> handler = resolution.outcome == Outcome::Reward ? std::move(resolution.request.success)
+                                  : resolution.request.kind == AdKind::Interstitial
+                                      ? std::function<void()>()
+                                      : std::move(resolution.request.failure);
   if (handler) handler();
 }
 

@@ -10,7 +10,10 @@
 // the BeginFrame of the frame where its real time runs out; one that resolves at once (policy "instant"
 // or "fail", a scenario's script, a request while another is showing) resolves at the next BeginFrame.
 // The trace gets one "ad.interstitial" / "ad.rewarded" record per request ("outcome": "requested") and
-// one per outcome ("shown", "unavailable"; "reward", "closed", "unavailable"), tied by "id".
+// one per outcome ("shown", "unavailable", "capped"; "reward", "closed", "unavailable"), tied by "id".
+//
+// Like a real network it caps how often interstitials show: a request within InterstitialCooldown()
+// seconds of real time after the last one shown is not shown ("capped"). 0 turns the cap off.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +56,7 @@ class SimulatedAdService : public AdService, public EngineModule {
   static constexpr double kInterstitialSkippableAfter = 2.0;
   static constexpr double kRewardedSeconds = 5.0;    // the countdown to the reward
   static constexpr double kCloseAfterSeconds = 1.0;  // policy "close": when the viewer gives up
+  static constexpr double kDefaultInterstitialCooldown = 90.0;
 
   SimulatedAdService(Engine& engine, AdPolicy policy);
 
@@ -61,6 +65,11 @@ class SimulatedAdService : public AdService, public EngineModule {
 
   AdPolicy Policy() const { return policy; }
   void SetPolicy(AdPolicy value) { policy = value; }
+  double InterstitialCooldown() const { return interstitialCooldown; }
+  void SetInterstitialCooldown(double seconds) { interstitialCooldown = seconds > 0.0 ? seconds : 0.0; }
+  // Rewarded requests that ended without the reward (unavailable or closed early), for the notice
+  // that tells the player so.
+  int RewardedMisses() const { return rewardedMisses; }
   const AdScript& Script() const { return script; }
   void SetScript(AdScript value) { script = value; }
 
@@ -80,7 +89,7 @@ class SimulatedAdService : public AdService, public EngineModule {
   void BeginFrame(Engine& engine) override;
 
  private:
-  enum class Outcome { Shown, Unavailable, Reward, Closed };
+  enum class Outcome { Shown, Unavailable, Reward, Closed, Capped };
   struct Request {
     int id = 0;
     AdKind kind = AdKind::Interstitial;
@@ -115,6 +124,9 @@ class SimulatedAdService : public AdService, public EngineModule {
   std::optional<Showing> showing;
   std::vector<Resolution> pending;
   int nextId = 1;
+  double interstitialCooldown = kDefaultInterstitialCooldown;
+  std::optional<double> lastInterstitialShown;  // real time it was let through
+  int rewardedMisses = 0;
 };
 
 }  // namespace rb

@@ -62,9 +62,14 @@ class ReplayPlayer : public EngineModule {
 
   // A button asks to watch; the window's frame loop takes the request between frames. With no file,
   // the match being played: its recording ends there.
-  void RequestWatch(std::filesystem::path file = {}) { request = std::move(file); }
+  // `killCam`: only the final blow, slowed down.
+  void RequestWatch(std::filesystem::path file = {}, bool killCam = false) {
+    request = std::move(file);
+    requestKillCam = killCam;
+  }
   std::optional<std::filesystem::path> TakeRequest() { return std::exchange(request, std::nullopt); }
   bool HasRequest() const { return request.has_value(); }
+  bool RequestIsKillCam() const { return requestKillCam; }
 
   // Compares what played against the recording; complete only once Finished.
   ReplayCheck Check() const;
@@ -91,6 +96,7 @@ class ReplayPlayer : public EngineModule {
   std::optional<std::uint64_t> finalHash;
   Input controls;
   std::optional<std::filesystem::path> request;
+  bool requestKillCam = false;
 
   // What the live game had before the replay started.
   struct Live {

@@ -98,6 +98,34 @@ void ReplayViewer::JumpBack(double seconds) {
   UpdateCamera();
 }
 
+void ReplayViewer::KillCam(std::size_t from, std::size_t to) {
+  if (renderer) renderer->SetDrawEveryFrame(false);
+  std::string error;
+  if (!player.Restart(from, error)) engine.GetLog().Warning("replay: " + error);
+  if (renderer) renderer->SetDrawEveryFrame(true);
+  freeCamera = nullptr;
+  gameCamera = nullptr;
+  stopAt = std::max(to, from + 1);
+  targetIndex = 0;  // the player comes first
+  SetSpeedIndex(0);
+  SetOrbit(35.0f, 12.0f, 3.5f);
+  SetCameraMode(CameraMode::Orbit);
+}
+
+bool ReplayViewer::KillCamAt(const std::function<bool()>& ended, double before, double after) {
+  if (renderer) renderer->SetDrawEveryFrame(false);
+  bool found = false;
+  while (!player.Finished()) {
+    player.Step();
+    if ((found = ended())) break;
+  }
+  if (renderer) renderer->SetDrawEveryFrame(true);
+  if (!found) return false;
+  const double at = player.Elapsed();
+  KillCam(player.FrameAt(std::max(0.0, at - before)), std::min(player.FrameCount(), player.FrameAt(at + after)));
+  return true;
+}
+
 void ReplayViewer::SetCameraMode(CameraMode m) {
   mode = m;
   UpdateCamera();
@@ -232,11 +260,12 @@ void ReplayViewer::Frame(double realDelta) {
   if (done) return;
 
   bool stepped = false;
-  if (!paused && !player.Finished()) {
+  const bool ended = stopAt > 0 && player.FrameIndex() >= stopAt;
+  if (!paused && !player.Finished() && !ended) {
     owed += realDelta * Speed();
     int frames = 0;
     // Frames the speed owes, each at its recorded length; only the last of a pass is drawn.
-    while (!player.Finished() && frames < kMaxFramesPerPass) {
+    while (!player.Finished() && frames < kMaxFramesPerPass && !(stopAt > 0 && player.FrameIndex() >= stopAt)) {
       double next = player.Current()->frames[player.FrameIndex()].realDelta;
       if (owed + 1e-9 < next) break;
       owed -= next;
@@ -252,7 +281,8 @@ void ReplayViewer::Frame(double realDelta) {
     if (renderer) renderer->SetDrawEveryFrame(true);
     if (mode != CameraMode::Game) UpdateCamera();
   }
-  if (player.Finished()) {
+  if (player.Finished() || (stopAt > 0 && player.FrameIndex() >= stopAt)) {
+    paused = paused && stopAt == 0;
     endHeld += realDelta;
     if (endHeld >= kEndHold && !paused) done = true;
   }

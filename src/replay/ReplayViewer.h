@@ -11,6 +11,8 @@
 // does reaches the match: its keys arrive through the player's Controls(), never the game's input.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -62,6 +64,11 @@ class ReplayViewer {
   // The free camera's pose (orbit angles around the target, or the flying position and look).
   void SetOrbit(float yawDegrees, float pitchDegrees, float distance);
   std::string StatusLine() const;
+  // The kill-cam: plays from `from` to `to` (frame indices) at 1/4 speed around the player, then is done.
+  void KillCam(std::size_t from, std::size_t to);
+  // Plays fast until `ended` first holds (the final blow), then the kill-cam from `before` seconds
+  // ahead of it to `after` seconds past it. False when it never holds.
+  bool KillCamAt(const std::function<bool()>& ended, double before = 2.5, double after = 1.5);
 
  private:
   void ReadControls(Input& controls, double realDelta);
@@ -86,6 +93,7 @@ class ReplayViewer {
   float yaw = 30.0f, pitch = 15.0f, distance = 4.5f;
   glm::vec3 flyAt{0.0f, 3.0f, -8.0f};
   float flyYaw = 0.0f, flyPitch = 10.0f;
+  std::size_t stopAt = 0;  // a kill-cam ends there; 0 plays to the end
   Ref<SceneObject> freeCamera;
   Ref<Camera> gameCamera;  // main until the free camera takes over
   bool gameCameraWasMain = false;

@@ -118,6 +118,39 @@ TEST_F(PanelInput, OnATouchDeviceEscapeQuitsTheMenuAtOnce) {
   EXPECT_FALSE(Current().FindAny("QuitConfirmPanel")->ActiveSelf());
 }
 
+TEST_F(PanelInput, ARewardedAdvertisementWithoutItsRewardSaysSoAndChangesNothing) {
+  for (const char* outcome : {"unavailable", "closed"}) {
+    SCOPED_TRACE(outcome);
+    ASSERT_EQ(Play(R"({"ads": {"rewarded": ")" + std::string(outcome) + R"("}, "steps": [
+      {"frames": 2}, {"click": "UnlockButton2"}, {"frames": 2},
+      {"expect": {"active": "AdUnavailableNotice"}},
+      {"expect": {"active": "LevelLock2"}}, {"expect": {"not": {"active": "AdLoadingPanel"}}},
+      {"expect": {"pref": ["unlock_level_2", null]}},
+      {"click": "BonusButton"}, {"frames": 2}, {"expect": {"text": ["MoneyText", "0"]}},
+      {"seconds": 3.5}, {"expect": {"not": {"active": "AdUnavailableNotice"}}}]})"),
+              "");
+  }
+  // A reward that comes says nothing.
+  ASSERT_EQ(Play(R"({"ads": {"rewarded": "reward"}, "steps": [
+    {"frames": 2}, {"click": "UnlockButton2"}, {"frames": 2}, {"expect": {"not": {"active": "AdUnavailableNotice"}}},
+    {"expect": {"not": {"active": "LevelLock2"}}}]})"),
+            "");
+}
+
+TEST_F(PanelInput, InterstitialsAskedWithinTheCooldownAreCappedAndTraced) {
+  auto outcomes = [this] {
+    std::vector<std::string> out;
+    for (const auto& r : engine.GetTrace().Records())
+      if (r["type"] == "ad.interstitial" && r["outcome"] != "requested") out.push_back(r["outcome"]);
+    return out;
+  };
+  // Choosing a level asks twice in one frame: one is shown, the other capped.
+  ASSERT_EQ(Play(R"({"ads": {"interstitial": "shown"}, "steps": [{"frames": 2}, {"click": "LevelButton1"},
+    {"frames": 2}, {"key": "Escape"}, {"click": "LevelButton1"}, {"frames": 2}]})"),
+            "");
+  EXPECT_EQ(outcomes(), (std::vector<std::string>{"shown", "capped", "capped", "capped"}));
+}
+
 struct EndPanelInput : PanelInput {
   void SetUp() override { realContent = true; }
 };
@@ -175,6 +208,22 @@ TEST_F(EndPanelInput, TheEndPanelsCursorStaysFreeAfterAPauseDuringTheMatchAndOnT
     // And its buttons take a click.
     ASSERT_EQ(Continue(R"({"steps": [{"click": "MenuButton"}, {"until": {"scene": "Menu"}, "timeout": 5}]})"), "");
   }
+}
+
+TEST_F(EndPanelInput, TheFirstMatchNamesTheControlsOfTheDeviceInUseDuringTheCountdown) {
+  ASSERT_EQ(Play(R"({"scene": "Game", "steps": [{"frames": 2},
+    {"expect": {"text": ["ControlsHintText", "WASD: move · Mouse: look · Left button: attack · Right button: block · Esc: pause"]}},
+    {"key": "GamepadA"}, {"frames": 1},
+    {"expect": {"field": ["ControlsHint", "ControlsHint.key", "hud.controls.gamepad"]}},
+    {"until": {"active": "SecondPanel"}, "timeout": 10}, {"expect": {"not": {"active": "ControlsHint"}}}]})"),
+            "");
+  ASSERT_EQ(Play(R"({"mobile": true, "scene": "Game", "steps": [{"frames": 2},
+    {"expect": {"field": ["ControlsHint", "ControlsHint.key", "hud.controls.touch"]}}]})"),
+            "");
+  // Once a level has been won the hint stays away.
+  ASSERT_EQ(Play(R"({"prefs": {"levelup": {"int": 2}, "levelup_points": {"int": 0}}, "scene": "Game", "steps": [
+    {"frames": 2}, {"expect": {"active": "TimerPanel"}}, {"expect": {"not": {"active": "ControlsHint"}}}]})"),
+            "");
 }
 
 TEST_F(EndPanelInput, TheHealthNumberUsesTheLanguagesDecimalSeparatorAndStopsAtZero) {

@@ -31,6 +31,7 @@ void ExpectDefaults(const Settings& s) {
   EXPECT_EQ(s.quality, defaults.quality);
   EXPECT_EQ(s.projectUrl, defaults.projectUrl);
   EXPECT_EQ(s.cameraShake, defaults.cameraShake);
+  EXPECT_EQ(s.interstitialCooldown, defaults.interstitialCooldown);
 }
 
 TEST_F(SettingsTest, MissingFileGivesDefaultsSilently) {
@@ -40,6 +41,7 @@ TEST_F(SettingsTest, MissingFileGivesDefaultsSilently) {
   EXPECT_EQ(s.ads, "fill");
   EXPECT_EQ(s.quality, -1);
   EXPECT_TRUE(s.cameraShake);
+  EXPECT_EQ(s.interstitialCooldown, 90.0);
   EXPECT_TRUE(captured.Lines().empty());
 }
 
@@ -47,7 +49,7 @@ TEST_F(SettingsTest, EveryFieldIsRead) {
   TempDir dir;
   rb::testing::WriteFile(dir / "settings.json", R"({
       "touch": true, "ads": "close", "language": "Russian", "quality": 2,
-      "projectUrl": "https://example.org/ragbrawl", "cameraShake": false,
+      "projectUrl": "https://example.org/ragbrawl", "cameraShake": false, "interstitialCooldown": 0,
       "analytics": {"projectId": "p-1", "environmentId": "prod", "apiKey": "k-2"}})");
   Settings s = Settings::Load(log, dir / "settings.json");
   EXPECT_TRUE(s.touch);
@@ -56,6 +58,7 @@ TEST_F(SettingsTest, EveryFieldIsRead) {
   EXPECT_EQ(s.quality, 2);
   EXPECT_EQ(s.projectUrl, "https://example.org/ragbrawl");
   EXPECT_FALSE(s.cameraShake);
+  EXPECT_EQ(s.interstitialCooldown, 0.0);
   EXPECT_EQ(s.analytics.projectId, "p-1");
   EXPECT_EQ(s.analytics.environmentId, "prod");
   EXPECT_EQ(s.analytics.apiKey, "k-2");
@@ -78,6 +81,8 @@ TEST_F(SettingsTest, BadValueFallsBackToItsDefaultAndNamesTheKey) {
       {R"({"quality": -2})", "\"quality\" is -2"},
       {R"({"quality": 4294967296})", "\"quality\" is 4294967296"},
       {R"({"projectUrl": null})", "\"projectUrl\" should be a string, not null"},
+      {R"({"interstitialCooldown": "90"})", "\"interstitialCooldown\" should be a number of seconds, not string"},
+      {R"({"interstitialCooldown": -1})", "\"interstitialCooldown\" is -1, expected 0 or more seconds"},
       {R"({"analytics": "p-1"})", "\"analytics\" should be an object, not string"},
       {R"({"analytics": {"apiKey": 5}})", "\"analytics.apiKey\" should be a string, not number"},
   };

@@ -205,3 +205,33 @@ TEST(ReplayViewerTest, SlowMotionPausesJumpsAndTheFreeCameraLeaveTheMatchAsItWas
 
 }  // namespace
 }  // namespace rb
+
+namespace rb {
+namespace {
+
+// The kill-cam finds the final blow, goes back two and a half seconds and plays to a second and a half
+// past it at a quarter of the speed, then is done.
+TEST(ReplayViewerTest, TheKillCamShowsTheFinalBlowSlowly) {
+  auto game = MakeGame();
+  std::shared_ptr<const Replay> replay = RecordBotMatch(*game, "Game", "sword", 3);
+  ASSERT_NE(replay, nullptr);
+  ReplayPlayer& player = *ReplayPlayer::Find(*game);
+  std::string error;
+  ASSERT_TRUE(player.Start(replay, error)) << error;
+  ReplayViewer viewer(*game, player, nullptr, nullptr);
+  Ref<GameManager> match = game->CurrentScene()->FindFirst<GameManager>();
+  ASSERT_TRUE(viewer.KillCamAt([&match] { return match && match->MatchEnded(); }));
+  const double start = player.Elapsed();
+  EXPECT_EQ(viewer.Speed(), 0.25);
+  EXPECT_EQ(viewer.Mode(), ReplayViewer::CameraMode::Orbit);
+  int passes = 0;
+  for (; passes < 2000 && !viewer.Done(); ++passes) viewer.Frame(kFrame);
+  EXPECT_TRUE(viewer.Done());
+  EXPECT_NEAR(player.Elapsed() - start, 4.0, 0.05);  // 2.5 s before the blow to 1.5 s after
+  EXPECT_GT(passes, 4 * 60 * 4 - 10);                // at a quarter of the speed
+  EXPECT_FALSE(player.Finished() && player.Elapsed() - start < 3.9);
+  player.Stop();
+}
+
+}  // namespace
+}  // namespace rb

@@ -140,6 +140,31 @@ void Input::StartFrameState() {
   }
 }
 
+void Input::NoteDevice(const InputEvent& e) {
+  switch (e.type) {
+    case InputEvent::Type::KeyDown:
+      lastDevice =
+          e.key >= Key::GamepadA && e.key <= Key::GamepadRight ? InputDevice::Gamepad : InputDevice::KeyboardMouse;
+      break;
+    case InputEvent::Type::MouseButtonDown:
+    case InputEvent::Type::Wheel:
+      lastDevice = InputDevice::KeyboardMouse;
+      break;
+    case InputEvent::Type::MouseMove:
+      if (e.delta != glm::vec2(0.0f)) lastDevice = InputDevice::KeyboardMouse;
+      break;
+    case InputEvent::Type::TouchDown:
+      lastDevice = InputDevice::Touch;
+      break;
+    case InputEvent::Type::Stick:
+      // A resting stick reports small values; only a push counts as using the pad.
+      if (glm::length(e.position) > 0.5f) lastDevice = InputDevice::Gamepad;
+      break;
+    default:
+      break;
+  }
+}
+
 void Input::Apply(const InputEvent& e) {
   auto findTouch = [this](int finger) -> TouchState* {
     for (TouchState& s : touchStates)
@@ -148,6 +173,7 @@ void Input::Apply(const InputEvent& e) {
         return &s;
     return nullptr;
   };
+  NoteDevice(e);
   switch (e.type) {
     case InputEvent::Type::KeyDown:
       if (e.key != Key::None && !Held(e.key)) {
@@ -373,7 +399,8 @@ bool Input::LoadState(const nlohmann::json& j, std::string& error) {
     if (!t.is_object() || !t.value("finger", nlohmann::json()).is_number_integer() ||
         !ReadVec(t.value("position", nlohmann::json()), s.touch.position) ||
         !ReadVec(t.value("delta", nlohmann::json()), s.touch.deltaPosition) ||
-        !t.value("phase", nlohmann::json()).is_number_integer() || t["phase"].get<int>() < 0 || t["phase"].get<int>() > 4)
+        !t.value("phase", nlohmann::json()).is_number_integer() || t["phase"].get<int>() < 0 ||
+        t["phase"].get<int>() > 4)
       return fail("touches");
     s.touch.fingerId = t["finger"].get<int>();
     s.touch.phase = static_cast<TouchPhase>(t["phase"].get<int>());

@@ -11,9 +11,9 @@
 #include <map>
 #include <nlohmann/json_fwd.hpp>
 #include <set>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/EngineModule.h"
@@ -26,6 +26,9 @@ namespace rb {
 class Log;
 
 enum class CursorLockMode { None, Locked, Confined };
+
+// The kind of device the player last used, for hints that name the right buttons.
+enum class InputDevice { KeyboardMouse, Gamepad, Touch };
 
 class Input : public EngineModule {
  public:
@@ -67,6 +70,8 @@ class Input : public EngineModule {
 
   glm::vec2 LeftStick() const { return DeadZone(sticks[0]); }
   glm::vec2 RightStick() const { return DeadZone(sticks[1]); }
+
+  InputDevice LastDevice() const { return lastDevice; }
 
   // Cursor state, applied to the window by its backend.
   bool CursorVisible() const { return cursorVisible; }
@@ -146,6 +151,7 @@ class Input : public EngineModule {
   static glm::vec2 DeadZone(glm::vec2 v);
   bool Held(Key k) const { return keyHeld[Index(k)]; }
   void Apply(const InputEvent& e);
+  void NoteDevice(const InputEvent& e);
   void StartFrameState();
   void UpdateAxes(float dt);
   float KeyTarget(Key plus1, Key plus2, Key minus1, Key minus2) const;
@@ -178,6 +184,7 @@ class Input : public EngineModule {
   std::set<std::string, std::less<>> reportedAxes;
   Log* log = nullptr;
   bool keyboardSuppressed = false;
+  InputDevice lastDevice = InputDevice::KeyboardMouse;
   std::vector<InputEvent> applied;  // this frame's, for the replay recorder
   bool replayFeed = false;
   Input* divert = nullptr;

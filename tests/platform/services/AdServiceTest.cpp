@@ -94,6 +94,7 @@ TEST_F(AdFixture, ClosingARewardedEarlyRunsOnlyTheFailureHandler) {
 }
 
 TEST_F(AdFixture, InterstitialIsSkippableOnlyAfterAMomentAndEndsByItself) {
+  ads->SetInterstitialCooldown(0.0);  // two in a row here
   ads->ShowInterstitial();
   EXPECT_FALSE(ads->CanClose());
   EXPECT_FALSE(ads->Close());
@@ -152,6 +153,7 @@ TEST_F(AdFixture, PoliciesResolveAsTheySay) {
 }
 
 TEST_F(AdFixture, ARequestWhileOneShowsIsUnavailableAndLeavesTheFirstRunning) {
+  ads->SetInterstitialCooldown(0.0);  // so the second one meets the showing one, not the cap
   ads->ShowInterstitial();
   ads->ShowInterstitial();  // the menu asks twice in one frame
   Rewarded();
@@ -231,6 +233,51 @@ TEST(AdPolicyTest, ParsesTheFourNamesOnly) {
   AdPolicy policy = AdPolicy::Fill;
   EXPECT_FALSE(ParseAdPolicy("Fill", policy));
   EXPECT_FALSE(ParseAdPolicy("", policy));
+}
+
+TEST_F(AdFixture, InterstitialsAreCappedForTheCooldownAfterOneShownAndRewardedOnesNever) {
+  ads->SetPolicy(AdPolicy::Instant);
+  ASSERT_DOUBLE_EQ(ads->InterstitialCooldown(), SimulatedAdService::kDefaultInterstitialCooldown);
+  ads->SetInterstitialCooldown(10.0);
+  ads->ShowInterstitial();
+  ads->ShowInterstitial();  // a level choice asks twice in one frame
+  Frames(1);
+  EXPECT_EQ(Outcomes("ad.interstitial"), (std::vector<std::string>{"shown", "capped"}));
+  Rewarded();  // the cap is for interstitials only
+  Frames(1);
+  EXPECT_EQ(successes, 1);
+  RealSeconds(9.5);
+  ads->ShowInterstitial();
+  RealSeconds(0.5);
+  ads->ShowInterstitial();  // 10 s after the shown one
+  Frames(1);
+  EXPECT_EQ(Outcomes("ad.interstitial"), (std::vector<std::string>{"shown", "capped", "capped", "shown"}));
+  EXPECT_EQ(Requests("ad.interstitial"), 4);  // every request is still made and traced
+
+  // One that was not shown does not start the cap.
+  ads->SetPolicy(AdPolicy::Fail);
+  RealSeconds(11.0);
+  ads->ShowInterstitial();
+  ads->SetPolicy(AdPolicy::Instant);
+  ads->ShowInterstitial();
+  Frames(1);
+  EXPECT_EQ(Outcomes("ad.interstitial").back(), "shown");
+
+  // 0 turns the cap off.
+  ads->SetInterstitialCooldown(0.0);
+  ads->ShowInterstitial();
+  Frames(1);
+  EXPECT_EQ(Outcomes("ad.interstitial").back(), "shown");
+}
+
+TEST_F(AdFixture, ARewardedRequestWithoutTheRewardIsCountedForTheNotice) {
+  for (AdPolicy policy : {AdPolicy::Fail, AdPolicy::Close, AdPolicy::Instant}) {
+    ads->SetPolicy(policy);
+    Rewarded();
+    RealSeconds(SimulatedAdService::kRewardedSeconds + 0.1);
+  }
+  EXPECT_EQ(ads->RewardedMisses(), 2);  // unavailable and closed early; the watched one is no miss
+  EXPECT_EQ(successes, 1);
 }
 
 }  // namespace
