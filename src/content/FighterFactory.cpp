@@ -18,6 +18,7 @@
 #include "engine/physics/PhysicsBody.h"
 #include "fighters/AiHP.h"
 #include "fighters/AttackEvent.h"
+#include "fighters/HitReaction.h"
 #include "fighters/PlayerHP.h"
 #include "fighters/RagdollEnemyAI.h"
 #include "fighters/RagdollRigidbodyController.h"
@@ -96,6 +97,13 @@ Collider& AddWeapon(const Kit& kit, SceneObject& hand, std::string_view id, cons
   for (const WeaponSpec& w : kit.weapons)
     if (w.id == id) spawner.damage = w.damage;
   spawner.isPlayer = isPlayer;
+  // How hard each weapon shoves the body it meets; the heavy heads can buckle it.
+  spawner.knockback = id == kWeaponHands        ? 25.0f
+                      : id == kWeaponPitchforks ? 35.0f
+                      : id == kWeaponSword      ? 40.0f
+                      : id == kWeaponAxe        ? 65.0f
+                                                : 75.0f;
+  spawner.knockDown = id == kWeaponAxe || id == kWeaponMace;
   return collider;
 }
 
@@ -170,6 +178,7 @@ TemplateRef FighterFactory::Player(const SkinSpec& skin) const {
     health.hitSounds = kit->grunts;
     health.hP = fighter::kPlayerHP;
     health.ragdollController = &controller;
+    root.AddComponent<HitReaction>();
 
     // Every weapon the player can own, hidden until the weapon-set manager shows the equipped one.
     SceneObject* hand = b.skeleton->BoneObject(Bone::HandR);
@@ -221,6 +230,7 @@ TemplateRef FighterFactory::Enemy(const EnemySpec& enemy, std::string name) cons
     health.hP = enemy.hP;
     health.ragdollController = &ai;
     health.hpBarObject = EnemyHealthBarTemplate();
+    root.AddComponent<HitReaction>();
     auto& corpse = root.AddComponent<FighterCorpse>();
     corpse.health = &health;
     corpse.capsule = b.capsule;

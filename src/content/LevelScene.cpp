@@ -11,6 +11,7 @@
 #include "content/FighterFactory.h"
 #include "content/GameScenes.h"
 #include "content/LevelMenus.h"
+#include "controls/CameraOcclusionFade.h"
 #include "controls/RagdollThirdPersonCamera.h"
 #include "engine/app/Engine.h"
 #include "engine/audio/AudioListener.h"
@@ -21,6 +22,7 @@
 #include "engine/ui/Slider.h"
 #include "match/GameManager.h"
 #include "match/LevelUpManager.h"
+#include "platform/CameraShake.h"
 
 namespace rb {
 
@@ -96,6 +98,8 @@ void BuildLevelScene(Scene& scene) {
   orbit.height = 2.0f;
   orbit.touchField = hud.touchField;
   parts.orbit = &orbit;
+  cam.AddComponent<CameraOcclusionFade>().orbit = &orbit;
+  orbit.shake = &cam.AddComponent<CameraShake>();
 
   SceneObject& levelObject = scene.CreateObject("LevelUpManager");
   auto& levelUp = levelObject.AddComponent<LevelUpManager>();

@@ -13,9 +13,9 @@
 
 #include <glm/glm.hpp>
 
-#include "controls/Notification.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Signal.h"
 #include "engine/ui/LayoutChangeHandler.h"
 #include "engine/ui/PointerHandler.h"
 
@@ -28,7 +28,7 @@ class Joystick : public Behaviour, public PointerHandler, public LayoutChangeHan
   RB_BEHAVIOUR(Joystick)
  public:
   // Raised with the new value on every drag and press, and with (0, 0) on release.
-  using DragEvent = Notification<Joystick, glm::vec2>;
+  using DragEvent = Signal<glm::vec2>;
 
   // --- Fields (tags: see Behaviour.h) ---
  private:

@@ -1,6 +1,8 @@
 // RagdollThirdPersonCamera: the orbit camera of a level. It sits on the main camera and follows the
-// player's fighter rigidly (no smoothing, no lag, no wall avoidance), placed anew after every frame's
-// updates so it sees where the fighter got to this frame. The mouse turns it and the wheel zooms on a
+// player's fighter rigidly (no smoothing, no lag), placed anew after every frame's updates so it sees
+// where the fighter got to this frame. Scenery never gets between it and the fighter: a sphere swept
+// from the focus toward the wanted spot pulls it in at once and lets it ease back out slowly; the orbit
+// itself (heading, pitch, zoom) is untouched by that. The mouse turns it and the wheel zooms on a
 // desktop; swipes over the look area (TouchField) turn it on a touch device. The sensitivity slider's
 // value is kept in the preference store.
 //
@@ -10,6 +12,7 @@
 // rotation built from them is EulerDegrees(y, -x, 0).
 #pragma once
 
+#include <glm/glm.hpp>
 #include <string>
 
 #include "engine/core/Behaviour.h"
@@ -18,6 +21,7 @@
 namespace rb {
 
 class SceneObject;
+class CameraShake;
 class Slider;
 class TouchField;
 
@@ -45,10 +49,38 @@ class RagdollThirdPersonCamera : public Behaviour {
   float y = 0.0f;                // pitch, kept within [yMinLimit, yMaxLimit]
   float currentDistance = 0.0f;  // the distance the camera is placed at
 
+  // Scenery avoidance, on top of the orbit.
+  static constexpr float kCollisionRadius = 0.2f;  // wider than the near plane, narrower than a fighter
+  static constexpr float kEaseOutSeconds = 0.35f;  // time constant of easing back out after a wall
+  float viewDistance = 0.0f;  // where the camera really is along its line: currentDistance unless scenery is in the way
+  bool pulledIn = false;      // eased back out since scenery last shortened the view
+  static constexpr float kRaiseBelow = 2.0f;      // a view shorter than this rises over the fighter
+  static constexpr float kRaiseStep = 10.0f;      // degrees between the pitches tried
+  static constexpr float kRaiseMaxPitch = 88.0f;  // at most all but straight down
+  static constexpr float kRaiseSeconds = 0.08f;   // time constant of rising
+  float rise = 0.0f;                              // degrees the view rose over the fighter, away from a wall behind it
+  float viewPitch = 0.0f;                         // the pitch the camera really looks down at: y plus the rise
+
+  // The orbit as it was when the game froze (pause), put back when it runs again.
+  struct Orbit {
+    float x, y, distance, currentDistance;
+  };
+  Orbit frozenOrbit{};
+  bool frozen = false;
+
+  // Lock-on: off by default; while on, the heading turns so the player and the locked enemy both stay
+  // in frame. Q, the pad's right shoulder or the touch button toggles it.
+  static constexpr float kLockRange = 15.0f;      // the farthest enemy it picks
+  static constexpr float kLockKeepRange = 22.0f;  // a locked enemy farther than this is let go
+  static constexpr float kLockTurnRate = 6.0f;    // per second, the share of the turn still to go
+  Ref<SceneObject> locked;
+  Ref<SceneObject> lockMarker;
+
  public:
   bool isMobile = false;        // first frame: from DeviceInfo (a scene value is overwritten)
   Ref<TouchField> touchField;   // scene; the look area, required on touch devices
   Ref<Slider> sensivitySlider;  // scene, optional
+  Ref<CameraShake> shake;       // scene, optional: the blows' tremor, added after the placement
 
  private:
   std::string sensivityPrefKey;  // the preference key of the sensitivity
@@ -63,10 +95,23 @@ class RagdollThirdPersonCamera : public Behaviour {
   float Yaw() const { return x; }
   float Pitch() const { return y; }
   float CurrentDistance() const { return currentDistance; }
+  float ViewDistance() const { return viewDistance; }
+
+  // Locks on to the nearest living enemy in front of the camera, or lets go when already locked.
+  void ToggleLockOn();
+  SceneObject* LockedTarget() const { return locked.Get(); }
 
   void OnFirstFrame() override;
   void OnAfterFrame() override;
   void Describe(nlohmann::json& out) const override;
+
+ private:
+  // Sets viewDistance along `back` (unit) from the focus: short of any scenery, eased back out after.
+  void PlaceAlongView(const glm::vec3& focus, const glm::vec3& back, float realDelta);
+  float Clearance(const glm::vec3& focus, const glm::vec3& back);  // free distance along `back`
+  void ChooseViewPitch(const glm::vec3& focus, float realDelta);
+  void FollowLock(const glm::vec3& player, float realDelta);
+  void ShowMarker();
 };
 
 }  // namespace rb

@@ -5,7 +5,6 @@
 #include "engine/anim/Animator.h"
 #include "fighters/HealthDisplay.h"
 #include "fighters/RagdollEnemyAI.h"
-#include "match/GameManager.h"
 
 namespace rb {
 
@@ -41,13 +40,12 @@ void AiHP::TakeDamage(float damage) {
   if (hP < 0.0f) hP = 0.0f;
   ShowHealth();
   // The death steps run once: an enemy's body hit again is not counted as a second death.
+  bool killing = false;
   if (hP <= 0.0f && ragdollController && !deathHandled) {
-    deathHandled = true;
     ragdollController->Die();
-    health::RecordDeath(Object());
-    if (GameManager* manager = GetScene().FindFirst<GameManager>()) manager->EnemyDied();
-    health::ClearEnemyTargets(GetScene(), Object());
+    killing = RunDeathSteps();
   }
+  Report(damage, false, killing);
 }
 
 void AiHP::ShowHealth() { health::Show(hpText.Get(), hpBar.Get(), hP); }

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
-#include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Template.h"
+#include "fighters/FighterHealth.h"
 
 namespace rb {
 
@@ -19,7 +19,7 @@ class Animator;
 class RagdollEnemyAI;
 class SceneObject;
 
-class AiHP : public Behaviour {
+class AiHP : public FighterHealth {
   RB_BEHAVIOUR(AiHP)
  public:
   Ref<AudioEmitter> audioSource;          // scene; plays the hit sounds
@@ -33,9 +33,7 @@ class AiHP : public Behaviour {
   Ref<SceneObject> hpBarSpawnPoint;       // first frame: "EnemyHPPanelSpawn"
 
   // One hit of a weapon (or the console's damage command).
-  void TakeDamage(float damage);
-  // True once the death steps have run; they never run twice.
-  bool DeathHandled() const { return deathHandled; }
+  void TakeDamage(float damage) override;
   // This enemy's own bar instance (null before the first frame or without a template).
   SceneObject* HpBarInstance() const { return hpBarInstance.Get(); }
 
@@ -44,7 +42,6 @@ class AiHP : public Behaviour {
 
  private:
   void ShowHealth();
-  bool deathHandled = false;
   Ref<SceneObject> hpBarInstance;
 };
 

@@ -5,7 +5,6 @@
 #include "engine/anim/Animator.h"
 #include "fighters/HealthDisplay.h"
 #include "fighters/RagdollRigidbodyController.h"
-#include "match/GameManager.h"
 
 namespace rb {
 
@@ -21,20 +20,20 @@ void PlayerHP::OnFirstFrame() {
 }
 
 void PlayerHP::TakeDamage(float damage) {
-  if (RagdollRigidbodyController* controller = ragdollController.Get(); controller && controller->IsBlocking())
-    damage *= 0.5f;
+  const RagdollRigidbodyController* blocker = ragdollController.Get();
+  const bool blocked = blocker && blocker->IsBlocking();
+  if (blocked) damage *= 0.5f;
   health::PlayHitSound(GetRandom(), audioSource.Get(), hitSounds);
   hP -= damage;
   if (Animator* a = animator.Get()) a->SetTrigger("Hit");
   ShowHealth();
   // The death steps run once: a body hit again still shows its health, but dies and reports only once.
+  bool killing = false;
   if (hP <= 0.0f && ragdollController && !deathHandled) {
-    deathHandled = true;
     ragdollController->Die();
-    health::RecordDeath(Object());
-    if (GameManager* manager = GetScene().FindFirst<GameManager>()) manager->PlayerDied();
-    health::ClearEnemyTargets(GetScene(), Object());
+    killing = RunDeathSteps();
   }
+  Report(damage, blocked, killing);
 }
 
 void PlayerHP::ShowHealth() { health::Show(hpText.Get(), hpBar.Get(), hP); }

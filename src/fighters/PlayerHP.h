@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
-#include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
+#include "fighters/FighterHealth.h"
 
 namespace rb {
 
@@ -17,7 +17,7 @@ class Image;
 class Animator;
 class RagdollRigidbodyController;
 
-class PlayerHP : public Behaviour {
+class PlayerHP : public FighterHealth {
   RB_BEHAVIOUR(PlayerHP)
  public:
   Ref<AudioEmitter> audioSource;                      // scene; plays the hit sounds
@@ -29,16 +29,13 @@ class PlayerHP : public Behaviour {
   Ref<Animator> animator;                             // first frame: the one on this object
 
   // One hit of a weapon (or the console's damage command).
-  void TakeDamage(float damage);
-  // True once the death steps have run; they never run twice.
-  bool DeathHandled() const { return deathHandled; }
+  void TakeDamage(float damage) override;
 
   void OnFirstFrame() override;
   void Describe(nlohmann::json& out) const override;
 
  private:
   void ShowHealth();
-  bool deathHandled = false;
 };
 
 }  // namespace rb

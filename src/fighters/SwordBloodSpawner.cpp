@@ -1,11 +1,14 @@
 #include "fighters/SwordBloodSpawner.h"
 
+#include <algorithm>
+#include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
 #include "engine/app/Engine.h"
 #include "engine/audio/AudioEmitter.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Contact.h"
@@ -14,7 +17,6 @@
 #include "fighters/AiHP.h"
 #include "fighters/FighterMath.h"
 #include "fighters/PlayerHP.h"
-#include "match/GameManager.h"
 #include "platform/RagdollHitReceiver.h"
 
 namespace rb {
@@ -71,25 +73,54 @@ void SwordBloodSpawner::OnContactBegin(const Contact& contact) {
       GetScene().Destroy(instance, kBloodLifetime);
     }
   }
-  DealDamage(*hit);
+  DealDamage(*hit, contact.points.empty() ? hit->GetTransform().Position() : contact.points.front().position);
 }
 
-void SwordBloodSpawner::DealDamage(SceneObject& hit) {
+Blow SwordBloodSpawner::MakeBlow(const SceneObject& hit, const glm::vec3& point) const {
+  Blow blow;
+  blow.attacker = owner.Get();
+  blow.weapon = Object().Name();
+  blow.damage = damage;
+  blow.fromPlayer = isPlayer;
+  blow.point = point;
+  blow.knockDown = knockDown;
+  // Along the blade's motion at the contact; a blade standing still pushes from the wielder outward.
+  glm::vec3 along = bladeVelocity;
+  along.y *= 0.3f;  // a blow mostly shoves, it does not lift
+  float speed = glm::length(along);
+  if (speed < 0.5f) {
+    along =
+        hit.GetTransform().Position() - (owner ? owner->GetTransform().Position() : Object().GetTransform().Position());
+    along.y = 0.0f;
+    speed = 0.0f;
+  }
+  const float len = glm::length(along);
+  if (len > 1e-4f) blow.impulse = along / len * knockback * std::clamp(0.6f + speed / 8.0f, 0.6f, 1.4f);
+  return blow;
+}
+
+void SwordBloodSpawner::OnAfterFrame() {
+  // The blade's world velocity, from where the animation carried it over the last frame.
+  const glm::vec3 at = Object().GetTransform().Position();
+  const double dt = GetTime().FrameDeltaTime();
+  if (hasLastPosition && dt > 1e-6) bladeVelocity = (at - lastPosition) / static_cast<float>(dt);
+  lastPosition = at;
+  hasLastPosition = true;
+}
+
+void SwordBloodSpawner::DealDamage(SceneObject& hit, const glm::vec3& point) {
   if (isPlayer) {
     // The player's weapon hurts enemies only.
     GetLog().Info("Player");
-    if (AiHP* enemy = hit.GetComponent<AiHP>()) {
-      enemy->TakeDamage(damage);
-      if (GameManager* manager = GetScene().FindFirst<GameManager>()) manager->AddPlayerDamage(damage);
-    }
+    if (AiHP* enemy = hit.GetComponent<AiHP>()) enemy->TakeBlow(MakeBlow(hit, point));
     if (RagdollHitReceiver* receiver = hit.GetComponent<RagdollHitReceiver>()) receiver->Hit(damage);
     return;
   }
   // An enemy's weapon hurts the player and the other enemies alike.
   if (PlayerHP* player = hit.GetComponent<PlayerHP>()) {
-    player->TakeDamage(damage);
+    player->TakeBlow(MakeBlow(hit, point));
   } else if (AiHP* enemy = hit.GetComponent<AiHP>()) {
-    enemy->TakeDamage(damage);
+    enemy->TakeBlow(MakeBlow(hit, point));
   }
 }
 
@@ -103,6 +134,8 @@ void SwordBloodSpawner::Describe(nlohmann::json& out) const {
   out["damage"] = damage;
   out["isPlayer"] = isPlayer;
   out["owner"] = fighter::PathOf(owner);
+  out["knockback"] = knockback;
+  out["knockDown"] = knockDown;
 }
 
 }  // namespace rb

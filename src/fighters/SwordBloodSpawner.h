@@ -11,6 +11,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Template.h"
+#include "fighters/FighterHealth.h"
 
 namespace rb {
 
@@ -33,14 +34,21 @@ class SwordBloodSpawner : public Behaviour {
   float damage = 10.0f;              // health points taken by one hit
   bool isPlayer = false;             // the player's weapon (hurts enemies) or an enemy's
   Ref<SceneObject> owner;            // the wielder, whose own contacts are ignored; the tree's top when empty
+  float knockback = 40.0f;           // newton-seconds a blow at a usual swing speed gives the body it meets
+  bool knockDown = false;            // heavy: a blow can put the fighter down for a moment
 
   void OnFirstFrame() override;
   void OnContactBegin(const Contact& contact) override;
+  void OnAfterFrame() override;
   void Describe(nlohmann::json& out) const override;
 
  private:
   void PlayClip(const std::vector<ClipRef>& clips);
-  void DealDamage(SceneObject& hit);
+  void DealDamage(SceneObject& hit, const glm::vec3& point);
+  Blow MakeBlow(const SceneObject& hit, const glm::vec3& point) const;
+  glm::vec3 bladeVelocity{0.0f};  // world metres per second over the last frame
+  glm::vec3 lastPosition{0.0f};
+  bool hasLastPosition = false;
 };
 
 }  // namespace rb

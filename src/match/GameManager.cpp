@@ -11,6 +11,8 @@
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "engine/ui/TextLabel.h"
+#include "fighters/AiHP.h"
+#include "fighters/PlayerHP.h"
 #include "fighters/RagdollEnemyAI.h"
 #include "fighters/RagdollRigidbodyController.h"
 #include "match/LevelUpManager.h"
@@ -95,6 +97,7 @@ void GameManager::PlacePlayer() {
   }
   SceneObject& fighter = GetScene().Instantiate(*playerSkins[index].template_, position, rotation, nullptr);
   player = &fighter;
+  Watch(fighter);
   placedSkin = playerSkins[index].skinId;
   // Handed over before the fighter's first frame; the fighter reads the device itself then.
   if (auto* controller = fighter.GetComponent<RagdollRigidbodyController>()) {
@@ -168,7 +171,19 @@ void GameManager::PlaceLineUp(std::int32_t playerLevel) {
       --enemiesAlive;
       continue;
     }
-    GetScene().Instantiate(*templates[i], spawn->GetTransform().Position(), spawn->GetTransform().Rotation(), nullptr);
+    Watch(GetScene().Instantiate(*templates[i], spawn->GetTransform().Position(), spawn->GetTransform().Rotation(),
+                                 nullptr));
+  }
+}
+
+void GameManager::Watch(SceneObject& fighter) {
+  if (PlayerHP* hp = fighter.GetComponent<PlayerHP>()) {
+    hp->Died().AddListener(*this, [this](SceneObject&) { PlayerDied(); });
+  } else if (AiHP* enemy = fighter.GetComponent<AiHP>()) {
+    enemy->Died().AddListener(*this, [this](SceneObject&) { EnemyDied(); });
+    enemy->Damaged().AddListener(*this, [this](const DamageReport& hit) {
+      if (hit.blow.fromPlayer) AddPlayerDamage(hit.blow.damage);
+    });
   }
 }
 

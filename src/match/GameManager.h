@@ -86,6 +86,9 @@ class GameManager : public Behaviour {
   void EnemyDied();                   // one enemy fewer; the last one wins the match
   void PlayerDied();                  // loses the match
   void AddPlayerDamage(float value);  // whole points, the fraction dropped
+  // Hears `fighter`'s health: its death ends or counts toward the end of the match, and the player's
+  // blows on it add to the damage total. The manager does this for every fighter it places.
+  void Watch(SceneObject& fighter);
   void SetGameStartedForAll(bool value);
   void GiveWinMoney(std::int32_t amount);
   void OnDoubleRewardButton();

@@ -12,6 +12,8 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/DecalSystem.h"
+#include "engine/render/ParticleSystem.h"
 
 namespace rb {
 
@@ -44,8 +46,8 @@ TemplateRef Spray(const char* name, int count, float minSpeed, float maxSpeed, f
 }  // namespace
 
 std::vector<TemplateRef> BloodDecals::Templates() {
-  return {Spray("BloodSmall", 10, 1.0f, 3.0f, 0.5f, 0.15f), Spray("BloodMedium", 18, 1.5f, 4.0f, 0.6f, 0.25f),
-          Spray("BloodHeavy", 30, 2.0f, 5.5f, 0.75f, 0.35f)};
+  return {Spray("BloodSmall", 16, 1.0f, 3.0f, 0.5f, 0.22f), Spray("BloodMedium", 24, 1.5f, 4.0f, 0.6f, 0.3f),
+          Spray("BloodHeavy", 36, 2.0f, 5.5f, 0.75f, 0.4f)};
 }
 
 void BloodDecals::OnCreate() {
@@ -86,7 +88,35 @@ void BloodDecals::OnCreate() {
   }
 }
 
-void BloodDecals::OnFrame() { Simulate(static_cast<float>(GetTime().DeltaTime())); }
+void BloodDecals::OnFirstFrame() { Show(); }
+
+void BloodDecals::OnFrame() {
+  Simulate(static_cast<float>(GetTime().DeltaTime()));
+  Show();
+}
+
+void BloodDecals::Show() {
+  // The drops are drawn by a particle list on this object, in the blood's dark red.
+  if (!drawn) drawn = Object().GetComponent<ParticleSystem>();
+  if (!drawn) drawn = &Object().AddComponent<ParticleSystem>();
+  std::vector<rb::Particle>& out = drawn.Get()->Particles();
+  out.clear();
+  for (const Particle& p : particles) {
+    const float left = p.lifetime > 0.0f ? 1.0f - p.age / p.lifetime : 0.0f;
+    out.push_back({p.position, glm::vec4(0.55f, 0.02f, 0.03f, std::clamp(left * 3.0f, 0.0f, 0.95f)),
+                   p.landed ? p.size * 1.6f : p.size});
+  }
+}
+
+void BloodDecals::LayMatchDecal(const glm::vec3& at) {
+  // The mark that stays for the rest of the match; past the pool's cap the oldest fade out.
+  DecalSystem& marks = GetScene().System<DecalSystem>();
+  if (marks.Limit() < kMatchDecalCap + kMatchDecalFading) marks.SetLimit(kMatchDecalCap + kMatchDecalFading);
+  marks.FadeOldest(kMatchDecalCap - 1, kMatchDecalFadeSeconds);
+  rb::Decal& d = marks.Add(at + decal.normal * 0.005f, decalRadius * 2.2f, glm::vec4(0.42f, 0.02f, 0.03f, 0.92f),
+                           kMatchDecalLifetime, decal.normal);
+  d.fadeSeconds = kMatchDecalFadeSeconds;
+}
 
 void BloodDecals::Simulate(float dt) {
   if (dt <= 0.0f) return;
@@ -106,6 +136,7 @@ void BloodDecals::Simulate(float dt) {
         decal.radius = decalRadius;
         decal.opacity = 1.0f;
         decalAge = 0.0f;
+        LayMatchDecal(p.position);
         continue;
       }
     }

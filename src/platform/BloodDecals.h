@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Template.h"
 
 namespace rb {
+
+class ParticleSystem;
 
 class BloodDecals : public Behaviour {
   RB_BEHAVIOUR(BloodDecals)
@@ -35,13 +38,19 @@ class BloodDecals : public Behaviour {
   };
 
   // --- configured by the template ---
+  // The marks left on the ground stay for the match: at most this many, the oldest fading out past it.
+  static constexpr std::size_t kMatchDecalCap = 160;
+  static constexpr std::size_t kMatchDecalFading = 16;  // room for the ones fading out
+  static constexpr float kMatchDecalLifetime = 1.0e6f;  // seconds: the rest of any match
+  static constexpr float kMatchDecalFadeSeconds = 2.0f;
+
   int particleCount = 18;
   float minSpeed = 1.5f;  // metres per second along the spray
   float maxSpeed = 4.0f;
-  float spread = 0.6f;  // radians off the forward axis
-  float minLifetime = 0.35f;
-  float maxLifetime = 0.8f;
-  float particleSize = 0.03f;
+  float spread = 0.6f;        // radians off the forward axis
+  float minLifetime = 0.6f;   // long and big enough to be read from the camera at 720p
+  float maxLifetime = 0.95f;  // the game destroys the instance after 1 s
+  float particleSize = 0.075f;
   float decalRadius = 0.25f;
   float fadeTime = 1.0f;       // seconds for the decal to fade out
   float maxDropHeight = 3.0f;  // the decal is laid on ground at most this far below the hit
@@ -54,11 +63,15 @@ class BloodDecals : public Behaviour {
   const Decal& GetDecal() const { return decal; }
 
   void OnCreate() override;
+  void OnFirstFrame() override;
   void OnFrame() override;
   void Describe(nlohmann::json& out) const override;
 
  private:
   void Simulate(float dt);
+  void Show();
+  void LayMatchDecal(const glm::vec3& at);
+  Ref<ParticleSystem> drawn;  // the list on this object the renderer draws
   std::vector<Particle> particles;
   Decal decal;
   float groundY = 0.0f;

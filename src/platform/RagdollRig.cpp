@@ -261,7 +261,40 @@ void RagdollRig::SetPinOverride(Bone bone, float weight) {
 float RagdollRig::EffectivePin(Bone bone) const {
   if (bone == Bone::Count) return 0.0f;
   float o = limbs[static_cast<std::size_t>(IndexOf(bone))].pinOverride;
-  return o >= 0.0f ? o : std::clamp(pinWeight, 0.0f, 1.0f);
+  return (o >= 0.0f ? o : std::clamp(pinWeight, 0.0f, 1.0f)) * BlowRecovery();
+}
+
+float RagdollRig::BlowRecovery() const {
+  if (blowStart < 0.0 || blowSeconds <= 0.0f) return 1.0f;
+  const float t = static_cast<float>((GetTime().GameTime() - blowStart) / blowSeconds);
+  if (t >= 1.0f) return 1.0f;
+  // Gives way at once, then comes back, slowly at first.
+  return blowGiveWay + (1.0f - blowGiveWay) * t * t;
+}
+
+void RagdollRig::ApplyBlow(const glm::vec3& point, const glm::vec3& impulse, float giveWay, float seconds) {
+  if (!built || !Enabled()) return;
+  if (mode == RagdollMode::Animated) {
+    blowStart = GetTime().GameTime();
+    blowSeconds = std::max(seconds, 0.0f);
+    blowGiveWay = std::clamp(giveWay, 0.0f, 1.0f);
+  }
+  // Half into the limb that was struck, the rest shared by the trunk, so the body folds round the blow.
+  LimbState* nearest = nullptr;
+  float best = 1e9f;
+  for (LimbState& limb : limbs)
+    if (PhysicsBody* b = limb.body.Get()) {
+      const float d = glm::length(b->Position() - point);
+      if (d < best) {
+        best = d;
+        nearest = &limb;
+      }
+    }
+  if (!nearest) return;
+  if (PhysicsBody* b = nearest->body.Get(); b && !b->IsKinematic()) b->AddImpulseAtPosition(impulse * 0.5f, point);
+  const Bone trunk[] = {Bone::Pelvis, Bone::Spine, Bone::Chest};
+  for (Bone bone : trunk)
+    if (PhysicsBody* b = Limb(bone); b && !b->IsKinematic()) b->AddImpulse(impulse * (0.5f / 3.0f));
 }
 
 PhysicsBody* RagdollRig::Limb(Bone bone) const {

@@ -52,6 +52,13 @@ class RagdollRig : public Behaviour {
   // Disables the driven animator after `seconds` of game time (a later call replaces an earlier one).
   void DisableAnimatorAfter(double seconds);
 
+  // A blow: `impulse` (newton-seconds) into the limb nearest `point`, a share into the trunk. While the
+  // fighter lives, the drive toward the animated pose gives way to `giveWay` (0..1 of the pin weight)
+  // and recovers over `seconds` of game time, so the body staggers; limp, the impulse alone carries it.
+  void ApplyBlow(const glm::vec3& point, const glm::vec3& impulse, float giveWay, float seconds);
+  // 0..1: how far the drive has given way now (1 while none).
+  float BlowRecovery() const;
+
   // A per-limb pin weight that overrides `pinWeight` until ResetOverrideBlends (hit reactions).
   void SetPinOverride(Bone bone, float weight);
   float EffectivePin(Bone bone) const;
@@ -104,7 +111,10 @@ class RagdollRig : public Behaviour {
   bool built = false;
   bool failed = false;
   int disableSequence = 0;
-  float stillFor = 0.0f;  // seconds the limp body has been all but still
+  float stillFor = 0.0f;    // seconds the limp body has been all but still
+  double blowStart = -1.0;  // game time of the last blow; negative when none
+  float blowSeconds = 0.0f;
+  float blowGiveWay = 1.0f;
 };
 
 }  // namespace rb

@@ -22,6 +22,8 @@ struct ReplayCommand {
   std::string line;
   bool beforeFrame = false;  // ran between frames (a script), not inside one (the console window)
   bool replayed = true;      // false for lines that only mark something (the bot's switches, pictures)
+  // The generator as the line ran: what it draws (a hit's sound, a death's fall) must draw the same.
+  std::optional<Random::State> randomBefore;
 };
 
 struct ReplayFrame {

@@ -210,8 +210,9 @@ std::string EncodeFrames(const std::vector<ReplayFrame>& frames) {
     if (flags & kCommands) {
       w.Var(f.commands.size());
       for (const ReplayCommand& c : f.commands) {
-        w.U8(static_cast<std::uint8_t>((c.beforeFrame ? 1 : 0) | (c.replayed ? 2 : 0)));
+        w.U8(static_cast<std::uint8_t>((c.beforeFrame ? 1 : 0) | (c.replayed ? 2 : 0) | (c.randomBefore ? 4 : 0)));
         w.Str(c.line);
+        if (c.randomBefore) w.U64(c.randomBefore->seed), w.U64(c.randomBefore->s0), w.U64(c.randomBefore->s1);
       }
     }
     lastDelta = f.realDelta;
@@ -283,6 +284,7 @@ bool DecodeFrames(std::string_view bytes, std::uint64_t expected, std::vector<Re
         c.beforeFrame = flags & 1;
         c.replayed = flags & 2;
         c.line = r.Str();
+        if (flags & 4) c.randomBefore = Random::State{r.U64(), r.U64(), r.U64()};
         f.commands.push_back(std::move(c));
       }
     }
@@ -449,7 +451,8 @@ ReplayReadResult ReplayFile::Decode(std::string_view bytes, const std::string& b
   replay.platform = h["platform"];
   replay.finalHash = h["finalHash"].get<std::uint64_t>();
   if (h["frames"].get<std::uint64_t>() > kMaxFrames)
-    return malformed("its header claims " + std::to_string(h["frames"].get<std::uint64_t>()) + " frames, more than any match");
+    return malformed("its header claims " + std::to_string(h["frames"].get<std::uint64_t>()) +
+                     " frames, more than any match");
   std::string why;
   if (!DecodeFrames(std::string_view(raw).substr(4 + headerSize), h["frames"].get<std::uint64_t>(), replay.frames, why))
     return malformed(why);

@@ -122,9 +122,14 @@ std::size_t ReplayPlayer::FrameAt(double seconds) const {
 bool ReplayPlayer::Step() {
   if (!replay || next >= replay->frames.size() || !engine.CurrentScene()) return false;
   const ReplayFrame& f = replay->frames[next];
+  // Lines run between frames first, each from the generator it found; then the generator as the frame
+  // found it (a reseed from outside, or where those lines left it).
+  for (const ReplayCommand& c : f.commands) {
+    if (!c.beforeFrame || !c.replayed) continue;
+    if (c.randomBefore) engine.GetRandom().SetState(*c.randomBefore);
+    engine.GetConsole().Execute(c.line);
+  }
   if (f.reseed) engine.GetRandom().SetState(*f.reseed);
-  for (const ReplayCommand& c : f.commands)
-    if (c.beforeFrame && c.replayed) engine.GetConsole().Execute(c.line);
   inFrame = true;
   engine.RunFrame(f.realDelta);
   inFrame = false;
@@ -143,8 +148,11 @@ void ReplayPlayer::BeginFrame(Engine& e) {
     for (const InputEvent& ev : f.events) input->Feed(ev);
     for (const auto& [name, value] : f.overrides) input->FeedOverride(name, value);
   }
-  for (const ReplayCommand& c : f.commands)
-    if (!c.beforeFrame && c.replayed) e.GetConsole().Execute(c.line);
+  for (const ReplayCommand& c : f.commands) {
+    if (c.beforeFrame || !c.replayed) continue;
+    if (c.randomBefore) e.GetRandom().SetState(*c.randomBefore);
+    e.GetConsole().Execute(c.line);
+  }
 }
 
 void ReplayPlayer::Render(Engine& e) {

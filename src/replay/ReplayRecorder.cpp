@@ -68,6 +68,7 @@ void ReplayRecorder::KeepCurrent() {
 
 void ReplayRecorder::Start(Scene& s) {
   current.reset();
+  randomAtFirstLine.reset();
   keepCurrent = false;
   pendingCommands.clear();
   if (paused) return;
@@ -107,6 +108,10 @@ void ReplayRecorder::OnCommand(std::string_view word, std::string_view line) {
   c.line = std::string(line);
   c.beforeFrame = engine.GetTime().FrameCount() == endedFrame;
   c.replayed = !MarksOnly(word);
+  c.randomBefore = engine.GetRandom().GetState();
+  // A line run inside the frame before its record was made draws from the generator as it runs; what
+  // it draws is not a reseed from outside.
+  if (!c.beforeFrame && !inFrame && !randomAtFirstLine) randomAtFirstLine = c.randomBefore;
   if (inFrame && !current->frames.empty())
     current->frames.back().commands.push_back(std::move(c));
   else
@@ -117,7 +122,8 @@ void ReplayRecorder::BeginFrame(Engine& e) {
   if (!current) return;
   ReplayFrame f;
   f.realDelta = e.GetTime().RealDeltaTime();
-  Random::State now = e.GetRandom().GetState();
+  Random::State now = randomAtFirstLine.value_or(e.GetRandom().GetState());
+  randomAtFirstLine.reset();
   if (!(now == lastRandom)) f.reseed = now;
   if (const Input* input = e.Service<Input>()) {
     f.events = input->AppliedEvents();

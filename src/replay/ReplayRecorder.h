@@ -76,6 +76,7 @@ class ReplayRecorder : public EngineModule {
   std::filesystem::path lastFile;
   std::vector<ReplayCommand> pendingCommands;  // run before this frame's record was made
   Random::State lastRandom;
+  std::optional<Random::State> randomAtFirstLine;  // before a line run inside this frame, ahead of the record
   std::int64_t endedFrame = -1;
   bool inFrame = false;
   bool paused = false;

@@ -175,6 +175,40 @@ TEST_P(LevelScene, WallsKeepTheFightersInWhereverTheyWalk) {
   for (SceneObject* e : Enemies()) EXPECT_TRUE(Inside(*e)) << e->Name();
 }
 
+TEST_P(LevelScene, TheCameraNeverSitsInOrBehindTheScenery) {
+  Load(GetParam());
+  StartMatch();
+  Player()->GetComponent<PlayerHP>()->hP = 1e6f;
+  ScriptedInput hand(In());
+  SceneObject* camera = S().Find("Main Camera");
+  auto* orbit = camera->GetComponent<RagdollThirdPersonCamera>();
+  int pulledIn = 0;
+  // Backwards first (toward the wall behind the start), then every other way, pushing on at the walls.
+  for (int d = 0; d < 8; ++d) {
+    float a = 3.14159265f + static_cast<float>(d) * 0.785398f;
+    hand.SetStick(0, {std::sin(a), std::cos(a)});
+    for (int frame = 0; frame < 240; ++frame) {
+      engine.RunFrame(kFrame);
+      const glm::vec3 at = camera->GetTransform().Position();
+      const glm::vec3 focus = Player()->GetTransform().Position() + glm::vec3(0, 2, 0);
+      const glm::vec3 look = at - focus;
+      // A thin capsule along the line of sight (a contact test: Bullet's ray test reports edges it only grazes).
+      const glm::vec3 dir = glm::normalize(look);
+      auto between = Physics::OverlapCapsule(S(), focus + dir * 0.3f, at, 0.05f, Layers::Bit(Layers::kGround));
+      ASSERT_TRUE(between.empty()) << "direction " << d << " frame " << frame << ": "
+                                   << between.front()->Object().Name()
+                                   << " stands between the fighter and the camera at " << at.x << ", " << at.y << ", "
+                                   << at.z << " view " << orbit->ViewDistance();
+      auto inside = Physics::OverlapSphere(S(), at, 0.1f, Layers::Bit(Layers::kGround));
+      ASSERT_TRUE(inside.empty()) << "direction " << d << " frame " << frame << ": the camera is inside "
+                                  << inside.front()->Object().Name() << " at " << at.x << ", " << at.y << ", " << at.z
+                                  << " view " << orbit->ViewDistance() << " of " << orbit->CurrentDistance();
+      if (orbit->ViewDistance() < orbit->CurrentDistance() - 0.5f) ++pulledIn;
+    }
+  }
+  EXPECT_GT(pulledIn, 0) << "some wall was backed into";
+}
+
 TEST_P(LevelScene, ADeadEnemyLeavesNoStandingCapsuleBehind) {
   Prefs().SetInt("levelup", 2, false);  // two enemies: the first death does not end the match
   Load(GetParam());

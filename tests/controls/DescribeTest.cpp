@@ -54,7 +54,7 @@ TEST_F(ControlsTest, SnapshotsShowEveryFieldOfTheControlsAndTheCamera) {
             Sorted({"enabled", "InRunField", "fieldRectTransform", "runFieldOutline"}));
   const std::vector<std::string> camera{
       "enabled",    "target",          "distance",        "height", "sensivity", "minDistance",     "maxDistance",
-      "yMinLimit",  "yMaxLimit",       "zoomSpeed",       "x",      "y",         "currentDistance", "isMobile",
+      "yMinLimit",  "yMaxLimit",       "zoomSpeed",       "x",      "y",         "currentDistance", "viewDistance", "locked", "isMobile",
       "touchField", "sensivitySlider", "sensivityPrefKey"};
   EXPECT_EQ(Keys(*Get("Camera").GetComponent<RagdollThirdPersonCamera>()), Sorted(camera));
 

@@ -9,6 +9,8 @@
 #include "controls/RagdollThirdPersonCamera.h"
 #include "controls/TouchField.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Layers.h"
 #include "engine/ui/Slider.h"
 #include "fighters/RagdollRigidbodyController.h"
 #include "match/SavedKeys.h"
@@ -25,6 +27,14 @@ class Mover : public Behaviour {
   void OnFrame() override { GetTransform().SetPosition(GetTransform().Position() + glm::vec3(1, 0, 0)); }
 };
 
+// Walks its object by `step` in every frame's regular pass (a fighter backing into a wall).
+class Walker : public Behaviour {
+  RB_BEHAVIOUR(Walker)
+ public:
+  glm::vec3 step{0.0f};
+  void OnFrame() override { GetTransform().SetPosition(GetTransform().Position() + step); }
+};
+
 struct CameraScene {
   bool mobile = false;
   glm::quat rotation{1, 0, 0, 0};
@@ -37,6 +47,7 @@ struct CameraScene {
   bool touchField = true;
   bool slider = false;
   bool mover = false;
+  bool wall = false;  // a scenery wall across the view, its near face at z = -1.8
 };
 
 struct CameraTest : ControlsTest {
@@ -54,6 +65,13 @@ struct CameraTest : ControlsTest {
       SceneObject& target = s.CreateObject("Target");
       target.GetTransform().SetPosition({1, 0, 2});
       if (o.mover) target.AddComponent<Mover>();
+      target.AddComponent<Walker>();
+      if (o.wall) {
+        SceneObject& wall = s.CreateObject("Wall");
+        wall.SetLayer(Layers::kGround);
+        wall.GetTransform().SetPosition({0, 10, -2});
+        wall.AddComponent<Collider>().SetBox({20, 20, 0.4f});
+      }
       if (o.fighter) s.CreateObject("Fighter").AddComponent<RagdollRigidbodyController>();
       SceneObject& camera = s.CreateObject("Camera");
       camera.GetTransform().SetPositionAndRotation(o.position, o.rotation);
@@ -168,6 +186,61 @@ TEST_F(CameraTest, TheMouseStillTurnsTheCameraWhileTheGameIsPaused) {
   script.MoveMouseBy({100, 0});
   Frame();
   EXPECT_NEAR(cam->Yaw(), 20.0f, kEps);
+}
+
+TEST_F(CameraTest, BackingIntoAWallPullsTheCameraInFrontOfItAtOnceAndItEasesOutSlowlyAfter) {
+  Build({.wall = true});
+  Walker& walker = *Get("Target").GetComponent<Walker>();
+  Get("Target").GetTransform().SetPosition({1, 0, 6});
+  Frame();
+  EXPECT_NEAR(Camera().Position().z, 1.0f, kEps) << "clear of the wall: exactly the orbit";
+  EXPECT_NEAR(cam->ViewDistance(), 5.0f, kEps);
+
+  walker.step = {0, 0, -0.05f};  // backwards, toward the camera and the wall behind it
+  for (int i = 0; i < 110; ++i) {
+    Frame();
+    const glm::vec3 at = Camera().Position();
+    ASSERT_GE(at.z, -1.8f + 0.19f) << "frame " << i << ": the camera is in or behind the wall";
+    ASSERT_LT(at.z, TargetPosition().z) << "frame " << i;
+    ExpectNear(Ahead(glm::length(TargetPosition() + glm::vec3(0, 2, 0) - at)), TargetPosition() + glm::vec3(0, 2, 0),
+               "it still looks at the fighter");
+  }
+  EXPECT_NEAR(cam->CurrentDistance(), 5.0f, kEps) << "the orbit's own distance is untouched";
+  EXPECT_LT(cam->ViewDistance(), 2.5f);
+
+  walker.step = {0, 0, 1.5f};  // away from the wall at a run
+  Frame(3);
+  walker.step = {};
+  const float justClear = cam->ViewDistance();
+  EXPECT_LT(justClear, 4.0f) << "it does not jump back out";
+  Frame(12);
+  EXPECT_GT(cam->ViewDistance(), justClear);
+  Frame(180);
+  EXPECT_NEAR(cam->ViewDistance(), 5.0f, kEps) << "back out to the orbit's distance";
+  EXPECT_NEAR(TargetPosition().z - Camera().Position().z, 5.0f, kEps);
+}
+
+TEST_F(CameraTest, ResumingAfterAPausePutsTheOrbitBackAsItWas) {
+  Build();
+  script.MoveMouseBy({50, 20});
+  Frame();
+  const glm::vec3 position = Camera().Position();
+  const glm::vec3 forward = Camera().Forward();
+  const float yaw = cam->Yaw(), pitch = cam->Pitch();
+  engine.GetTime().SetTimeScale(0.0f);
+  script.MoveMouseBy({400, 300});  // the pointer wanders over the pause menu
+  Frame();
+  EXPECT_NE(cam->Yaw(), yaw) << "while paused the mouse still turns it";
+  engine.GetTime().SetTimeScale(1.0f);
+  script.MoveMouseBy({0, -900});  // the cursor relocks with a jump
+  Frame();
+  EXPECT_NEAR(cam->Yaw(), yaw, kEps);
+  EXPECT_NEAR(cam->Pitch(), pitch, kEps);
+  ExpectNear(Camera().Position(), position, "where it was");
+  ExpectNear(Camera().Forward(), forward, "looking where it looked");
+  script.MoveMouseBy({10, 0});
+  Frame();
+  EXPECT_NEAR(cam->Yaw(), yaw + 2.0f, kEps) << "then the mouse turns it again";
 }
 
 TEST_F(CameraTest, TheDistanceIsClampedOnADesktopFromTheFirstFrameAndUsedAsIsOnATouchDevice) {

@@ -47,6 +47,9 @@ struct HitResolution : FighterFixture {
         auto& gm = s.CreateObject("GameManager").AddComponent<GameManager>();
         gm.SetEnabled(false);  // only its damage total takes part here
         manager = &gm;
+        // As if it had placed them: it hears their healths.
+        for (SceneObject* fighter : {&player->Object(), &enemy->Object(), &other->Object(), bystander})
+          gm.Watch(*fighter);
       }
     };
     Load();
@@ -199,6 +202,37 @@ TEST_F(HitResolution, HitsOnABodyKeepAddingToTheDamageTotal) {
   Touch(*sword, enemy->Object());
   EXPECT_EQ(manager->playerDamage, 180);  // every hit on an enemy's health counts, dead or not
   EXPECT_EQ(log.Count("Player"), 3);
+}
+
+TEST_F(HitResolution, EveryLandedBlowWritesOneHitRecordAndRaisesDamagedOnce) {
+  Start();
+  engine.GetTrace().KeepInMemory(true);
+  std::vector<float> heard;
+  enemy->Object().GetComponent<AiHP>()->Damaged().AddListener([&](const DamageReport& r) { heard.push_back(r.taken); });
+  int deaths = 0;
+  enemy->Object().GetComponent<AiHP>()->Died().AddListener([&](SceneObject&) { ++deaths; });
+  Touch(*sword, enemy->Object(), {{0, 1, 2}, {0, 1.1f, 2}});  // two points, one blow
+  Touch(*sword, *wall);                                       // scenery lands nothing
+  Touch(*axe, player->Object());
+  player->Object().GetComponent<PlayerHP>()->TakeDamage(5);  // the console's path: no blow, no record
+  std::vector<nlohmann::json> hits;
+  for (const nlohmann::json& r : engine.GetTrace().Records())
+    if (r["type"] == "hit") hits.push_back(r);
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0]["attacker"], player->Object().Path());
+  EXPECT_EQ(hits[0]["target"], enemy->Object().Path());
+  EXPECT_EQ(hits[0]["weapon"], "Sword");
+  EXPECT_EQ(hits[0]["damage"], 10.0f);
+  EXPECT_EQ(hits[0]["blocked"], false);
+  EXPECT_GT(hits[0]["impulse"].get<float>(), 10.0f) << "a push in newton-seconds";
+  EXPECT_EQ(hits[1]["attacker"], enemy->Object().Path());
+  EXPECT_EQ(hits[1]["weapon"], "Axe");
+  EXPECT_EQ(heard, std::vector<float>{10.0f});
+  EXPECT_EQ(deaths, 0);
+  sword->damage = 500;
+  Touch(*sword, enemy->Object());
+  Touch(*sword, enemy->Object());
+  EXPECT_EQ(deaths, 1) << "Died once, however often the body is struck";
 }
 
 // --- In the physics world ---------------------------------------------------------------------------

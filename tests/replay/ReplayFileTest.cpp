@@ -1,10 +1,10 @@
 // The replay file: what goes in comes out bit for bit, and every kind of damage is refused by name.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <zlib.h>
 
 #include "replay/ReplayFile.h"
 #include "replay/ReplayLibrary.h"
@@ -34,8 +34,8 @@ Replay Sample() {
     if (i == 8) f.events.push_back(InputEvent::StickTo(1, {-0.5f, 1.0f}));
     if (i == 9) f.events.push_back(InputEvent::WheelBy(-2.0f)), f.events.push_back(InputEvent::LostFocus());
     if (i == 10) f.overrides.emplace_back("Horizontal", -1.0f);
-    if (i == 11) f.commands.push_back({"timescale 0.5", true, true});
-    if (i == 12) f.commands.push_back({"autoplay on", false, false});
+    if (i == 11) f.commands.push_back({"timescale 0.5", true, true, Random::State{5, 6, 7}});
+    if (i == 12) f.commands.push_back({"autoplay on", false, false, std::nullopt});
     if (i == 13) f.reseed = Random::State{9, 1, 2};
     r.frames.push_back(f);
   }
@@ -64,6 +64,8 @@ TEST(ReplayFileTest, WhatIsWrittenReadsBackBitForBit) {
   EXPECT_EQ(out.frames[10].overrides[0], (std::pair<std::string, float>{"Horizontal", -1.0f}));
   EXPECT_TRUE(out.frames[11].commands[0].beforeFrame);
   EXPECT_FALSE(out.frames[12].commands[0].replayed);
+  EXPECT_EQ(out.frames[11].commands[0].randomBefore, (Random::State{5, 6, 7}));
+  EXPECT_FALSE(out.frames[12].commands[0].randomBefore.has_value());
   ASSERT_TRUE(out.frames[13].reseed.has_value());
   EXPECT_EQ(out.frames[13].reseed->s1, 2u);
   EXPECT_EQ(out.hashes[1].hash, 0xFFFFFFFFFFFFFFFFull);
@@ -167,7 +169,8 @@ TEST(ReplayFileTest, AHeaderThatClaimsATrillionFramesIsRefused) {
   };
   u32(static_cast<std::uint32_t>(raw.size()));
   u32(static_cast<std::uint32_t>(packed.size()));
-  u32(static_cast<std::uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(packed.data()), static_cast<uInt>(packed.size()))));
+  u32(static_cast<std::uint32_t>(
+      crc32(0L, reinterpret_cast<const Bytef*>(packed.data()), static_cast<uInt>(packed.size()))));
   file += packed;
   ReplayReadResult result = ReplayFile::Decode(file, "", back);
   EXPECT_EQ(result.status, ReplayReadStatus::Malformed);

@@ -110,6 +110,28 @@ TEST(ReplayMatchTest, AChangedInputIsCaughtAtItsSecond) {
   EXPECT_TRUE(PlayThrough(*game, replay).reproduced);
 }
 
+// A console line between frames (a script's, a tester's) draws from the generator as it runs: a hit's
+// sound, a death's fall. The replay runs it again from the same generator, so what follows still matches.
+TEST(ReplayMatchTest, ConsoleLinesBetweenFramesReplayWithWhatTheyDrew) {
+  auto game = MakeGame();
+  ReplayRecorder& recorder = *ReplayRecorder::Find(*game);
+  game->GetRandom().Seed(8);
+  game->Scenes().LoadNow("Game 3");
+  game->RunSeconds(4.5);
+  ASSERT_TRUE(game->GetConsole().Execute("damage Player 30").ok);
+  game->RunSeconds(1.0);
+  ASSERT_TRUE(game->GetConsole().Execute("damage Ai 1000").ok);
+  game->RunSeconds(2.0);
+  game->Scenes().LoadNow("Menu");
+  std::shared_ptr<const Replay> replay = recorder.Last();
+  ASSERT_NE(replay, nullptr);
+  std::size_t lines = 0;
+  for (const ReplayFrame& f : replay->frames) lines += f.commands.size();
+  EXPECT_EQ(lines, 2u);
+  ReplayCheck check = PlayThrough(*game, replay);
+  EXPECT_TRUE(check.reproduced) << check.Describe();
+}
+
 std::string FileBytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;

@@ -234,6 +234,12 @@ bool Animator::Evaluate(std::size_t layer, double previousTime, bool previousFre
 
 void Animator::Advance(double dt) {
   if (!controller) return;
+  if (held > 0.0 && dt > 0.0) {
+    // Not quite still: a tenth of the pace keeps every transition and event on its way.
+    const double still = std::min(held, dt);
+    held -= still;
+    dt -= still * 0.9;
+  }
   if (!bound) RebindBones();
   std::fill(consumed.begin(), consumed.end(), false);
   for (std::size_t i = 0; i < layers.size(); ++i) {

@@ -4,6 +4,7 @@
 // onto the skeleton's bone objects. Disabled, it neither advances nor raises events, and the pose stays.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -80,6 +81,10 @@ class Animator : public Behaviour {
 
   // One animation step: advance, transitions, pose, events. The AnimationSystem calls it each frame.
   void Advance(double dt);
+  // All but holds the playback (a tenth of its pace) for the next `seconds` of the time it is
+  // advanced by: a hit-stop. A longer hold already running is kept.
+  void HoldFor(double seconds) { held = std::max(held, seconds); }
+  double Held() const { return held; }
 
   void OnCreate() override;
   void Describe(nlohmann::json& out) const override;
@@ -142,6 +147,7 @@ class Animator : public Behaviour {
   std::array<Ref<SceneObject>, kBoneCount> bones;
   glm::vec3 pelvisRest{0.0f};
   float scale = 1.0f;
+  double held = 0.0;  // seconds of playback still held
 };
 
 }  // namespace rb

@@ -11,7 +11,8 @@ DecalSystem::DecalSystem(Scene& s) : scene(s) {}
 
 Decal& DecalSystem::Add(const glm::vec3& position, float size, const glm::vec4& colour, float lifetime,
                         const glm::vec3& normal) {
-  if (decals.size() >= limit) decals.erase(decals.begin(), decals.begin() + static_cast<std::ptrdiff_t>(decals.size() - limit + 1));
+  if (decals.size() >= limit)
+    decals.erase(decals.begin(), decals.begin() + static_cast<std::ptrdiff_t>(decals.size() - limit + 1));
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   Decal d;
   d.position = position;
@@ -29,7 +30,8 @@ Decal& DecalSystem::Add(const glm::vec3& position, float size, const glm::vec4& 
 
 void DecalSystem::SetLimit(std::size_t value) {
   limit = std::max<std::size_t>(value, 1);
-  if (decals.size() > limit) decals.erase(decals.begin(), decals.begin() + static_cast<std::ptrdiff_t>(decals.size() - limit));
+  if (decals.size() > limit)
+    decals.erase(decals.begin(), decals.begin() + static_cast<std::ptrdiff_t>(decals.size() - limit));
 }
 
 float DecalSystem::Opacity(const Decal& d, double now) {
@@ -43,6 +45,19 @@ float DecalSystem::Opacity(const Decal& d, double now) {
 void DecalSystem::EndFrame() {
   double now = scene.GetEngine().GetTime().GameTime();
   std::erase_if(decals, [now](const Decal& d) { return now - d.born >= d.lifetime; });
+}
+
+void DecalSystem::FadeOldest(std::size_t keep, float seconds) {
+  if (decals.size() <= keep) return;
+  const double now = scene.GetEngine().GetTime().GameTime();
+  const std::size_t old = decals.size() - keep;  // oldest first in the list
+  for (std::size_t i = 0; i < old; ++i) {
+    Decal& d = decals[i];
+    const double end = now + seconds;
+    if (d.born + d.lifetime <= end) continue;  // already on its way out
+    d.lifetime = static_cast<float>(end - d.born);
+    d.fadeSeconds = std::min(d.lifetime, seconds);
+  }
 }
 
 }  // namespace rb

@@ -16,14 +16,14 @@ class Scene;
 
 struct Decal {
   glm::vec3 position{0.0f};
-  glm::vec3 normal{0.0f, 1.0f, 0.0f};  // the surface it lies on
-  float size = 0.5f;                    // across, metres
-  float rotation = 0.0f;                // about the normal, radians
+  glm::vec3 normal{0.0f, 1.0f, 0.0f};           // the surface it lies on
+  float size = 0.5f;                            // across, metres
+  float rotation = 0.0f;                        // about the normal, radians
   glm::vec4 colour{0.45f, 0.02f, 0.03f, 0.9f};  // sRGB with alpha
-  double born = 0.0;                    // game time
-  float lifetime = 20.0f;               // seconds fully visible and fading together
-  float fadeSeconds = 4.0f;             // the last part of the lifetime fades out
-  float seed = 0.0f;                    // shapes the splat's outline
+  double born = 0.0;                            // game time
+  float lifetime = 20.0f;                       // seconds fully visible and fading together
+  float fadeSeconds = 4.0f;                     // the last part of the lifetime fades out
+  float seed = 0.0f;                            // shapes the splat's outline
 };
 
 class DecalSystem : public SceneSystem {
@@ -38,6 +38,9 @@ class DecalSystem : public SceneSystem {
              const glm::vec3& normal = glm::vec3(0, 1, 0));
   void Clear() { decals.clear(); }
   void SetLimit(std::size_t value);
+  // Every decal older than the newest `keep` that is not fading yet starts fading now, gone in
+  // `seconds`: a pool with a cap whose oldest marks fade out instead of vanishing.
+  void FadeOldest(std::size_t keep, float seconds);
   std::size_t Limit() const { return limit; }
 
   const std::vector<Decal>& Decals() const { return decals; }

@@ -45,8 +45,8 @@ GpuMesh* MeshCache::Get(const std::shared_ptr<const Mesh>& mesh) {
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex, colour)));
-  // The per-instance attributes (3 to 9) point into the frame's instance buffer at draw time.
-  for (GLuint loc = 3; loc <= 9; ++loc) {
+  // The per-instance attributes (3 to 10) point into the frame's instance buffer at draw time.
+  for (GLuint loc = 3; loc <= 10; ++loc) {
     glEnableVertexAttribArray(loc);
     glVertexAttribDivisor(loc, 1);
   }

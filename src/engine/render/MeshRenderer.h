@@ -42,6 +42,11 @@ class MeshRenderer : public Behaviour {
   float FlashAmount() const;
   const glm::vec3& FlashColour() const { return flashColour; }
 
+  // The share of its pixels drawn, 0 to 1, in a dither pattern (1: solid; a body in the camera's way
+  // is drawn at less).
+  float Fade() const { return fade; }
+  void SetFade(float value) { fade = value; }
+
   void Describe(nlohmann::json& out) const override;
 
  private:
@@ -51,8 +56,9 @@ class MeshRenderer : public Behaviour {
   Material material;
   glm::vec4 tint{1.0f};
   glm::vec3 flashColour{1.0f};
-  double flashStart = -1.0;   // game time the flash began; negative when none
+  double flashStart = -1.0;  // game time the flash began; negative when none
   float flashSeconds = 0.0f;
+  float fade = 1.0f;
 };
 
 // Adds a MeshRenderer to `object`: AddMesh(obj, Mesh::Box({1, 2, 1}), Material{Rgb(0xC8553D)}).

@@ -272,7 +272,7 @@ void SceneRenderer::DrawBatches(BatchList& list, bool depthOnly, PassStats& stat
     glBindVertexArray(b.mesh->vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     std::size_t base = first * sizeof(MeshInstance);
-    for (GLuint k = 0; k < 7; ++k)
+    for (GLuint k = 0; k < 8; ++k)
       glVertexAttribPointer(3 + k, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + k * 16));
     if (!depthOnly) {
       if (b.doubleSided)
@@ -370,7 +370,8 @@ void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 sc
     glm::vec4 base = m.baseColour * mr->Tint();
     bool seeThrough = base.a < 0.999f;
     MeshInstance inst{model, SrgbToLinear(base), glm::vec4(SrgbToLinear(m.emissive), std::clamp(m.roughness, 0.0f, 1.0f)),
-                      glm::vec4(SrgbToLinear(mr->FlashColour()), mr->FlashAmount())};
+                      glm::vec4(SrgbToLinear(mr->FlashColour()), mr->FlashAmount()),
+                      glm::vec4(std::clamp(mr->Fade(), 0.0f, 1.0f), 0.0f, 0.0f, 0.0f)};
     if (SphereVisible(planes, centre, radius)) {
       Batch& b = (seeThrough ? transparent : opaque).For(g, m.doubleSided);
       b.instances.push_back(inst);

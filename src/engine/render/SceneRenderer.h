@@ -56,6 +56,7 @@ class SceneRenderer {
     glm::vec4 colour;     // linear, tint applied
     glm::vec4 emissive;   // linear rgb, roughness
     glm::vec4 flash;      // linear rgb, amount
+    glm::vec4 fade;       // x: the share of its pixels drawn, dithered (1: solid)
   };
   struct Batch {
     GpuMesh* mesh;

@@ -75,8 +75,10 @@ layout(location = 6) in vec4 aModel3;
 layout(location = 7) in vec4 aTint;
 layout(location = 8) in vec4 aEmissive;
 layout(location = 9) in vec4 aFlash;
+layout(location = 10) in vec4 aFade;
 uniform mat4 uViewProj;
 invariant gl_Position;
+out float vFade;
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec3 vShadow;
@@ -96,6 +98,7 @@ void main() {
   vColour = vec4(pow(aColour.rgb, vec3(2.2)), aColour.a) * aTint;
   vEmissive = aEmissive;
   vFlash = aFlash;
+  vFade = aFade.x;
   gl_Position = uViewProj * world;
 }
 )";
@@ -107,8 +110,19 @@ in vec3 vShadow;
 in vec4 vColour;
 in vec4 vEmissive;
 in vec4 vFlash;
+in float vFade;
 layout(location = 0) out vec4 fragColour;
+// A 4x4 ordered dither: a faded body (one between the camera and the player) keeps that share of its
+// pixels, so what is behind shows through without sorting or blending.
+float Dither4x4(vec2 p) {
+  int x = int(mod(p.x, 4.0));
+  int y = int(mod(p.y, 4.0));
+  int i = x + y * 4;
+  const float m[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0, 3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
+  return (m[i] + 0.5) / 16.0;
+}
 void main() {
+  if (vFade < 0.999 && vFade <= Dither4x4(gl_FragCoord.xy)) discard;
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
   vec3 l = -uSunDirection;
