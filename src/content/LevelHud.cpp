@@ -9,11 +9,13 @@
 #include "engine/audio/AudioEmitter.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
 #include "engine/render/Colour.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/FocusScope.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutGroup.h"
+#include "engine/ui/LayoutRect.h"
 #include "engine/ui/Outline.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/TextLabel.h"
@@ -143,8 +145,28 @@ void MakeEndPanel(SceneObject& panel) {
   scope.needsCursor = true;
 }
 
-void BuildWinPanel(SceneObject& canvas, LevelHud& hud) {
-  // The effect sits under the panel: a warm flash across the screen and gold confetti.
+// The win's confetti drifts down and comes round again from the top, each bit at its own pace.
+class ConfettiFall : public Behaviour {
+  RB_BEHAVIOUR(ConfettiFall)
+ public:
+  void OnFrame() override {
+    float dt = static_cast<float>(GetTime().RealDeltaTime());
+    int i = 0;
+    for (Transform* child : GetTransform().Children()) {
+      LayoutRect* rect = child->Object().GetComponent<LayoutRect>();
+      if (!rect || child->Object().Name() != "Confetti") continue;
+      glm::vec2 p = rect->AnchoredPosition();
+      p.y -= (120.0f + 40.0f * static_cast<float>(i++ % 4)) * dt;
+      // Past the bottom edge (anchored at a fraction of the 1080 high canvas): back above the top.
+      if (rect->AnchorMin().y * 1080.0f + p.y < -40.0f) p.y += 1120.0f;
+      rect->SetAnchoredPosition(p);
+    }
+  }
+};
+
+// Built first, so that it lies behind every panel of the HUD: a warm flash across the screen and
+// falling gold confetti.
+void BuildWinFX(SceneObject& canvas, LevelHud& hud) {
   SceneObject& fx = CreateUiObject(canvas, "WinFX", RectSpec::Stretch());
   CreateImage(fx, "Glow", RectSpec::Stretch(), Rgb(0xFFD870, 0.18f)).SetRaycastTarget(false);
   const glm::vec4 confetti[] = {Rgb(0xF0B83A), Rgb(0xFFE8A0), Rgb(0xD8362E), Rgb(0x7CC46A), Rgb(0x3A7AD8)};
@@ -156,9 +178,12 @@ void BuildWinPanel(SceneObject& canvas, LevelHud& hud) {
     Image& bit = CreateImage(fx, "Confetti", RectSpec::At({x, y}, {0, 0}, {size, size * 0.6f}), confetti[i % 5]);
     bit.SetRaycastTarget(false);
   }
+  fx.AddComponent<ConfettiFall>();
   fx.SetActive(false);
   hud.winFX = &fx;
+}
 
+void BuildWinPanel(SceneObject& canvas, LevelHud& hud) {
   // The bottom 170 units of both panels are left for the menus' buttons.
   Image& panel = CreateImage(canvas, "PanelWin", RectSpec::At({0.5f, 0.5f}, {0, 0}, {1300, 800}), kPanelLight);
   SceneObject& p = panel.Object();
@@ -244,6 +269,7 @@ LevelHud BuildLevelHud(Scene& scene) {
   LevelHud hud;
   SceneObject& canvas = CreateCanvas(scene, "HUD");
   hud.canvas = &canvas;
+  BuildWinFX(canvas, hud);
   BuildTopLeft(canvas, hud);
   BuildClock(scene.GetEngine(), canvas, hud);
   BuildEnemyBars(canvas, hud);

@@ -4,6 +4,7 @@
 
 #include "content/MenuHud.h"
 #include "content/MenuScene.h"
+#include "content/ReplayButtons.h"
 #include "controls/RagdollThirdPersonCamera.h"
 #include "engine/app/Engine.h"
 #include "engine/audio/AudioDevice.h"
@@ -28,7 +29,6 @@
 #include "menus/MenuIcons.h"
 #include "menus/MusicManager.h"
 #include "menus/PauseGame.h"
-#include "content/ReplayButtons.h"
 #include "platform/PrefsStore.h"
 
 namespace rb {
@@ -119,9 +119,10 @@ LevelMenus AddLevelMenus(Scene& scene, const LevelMenuOptions& options) {
   pause.pauseMenu = &menu;
   menu.AddComponent<FocusScope>();  // the keys stay in the menu; Escape is the pause key's own
   result.pauseMenu = &menu;
-  Image& box = Panel(menu, "PauseBox", Centre({0.0f, 0.0f}, {760.0f, 880.0f}));
+  // Low enough to leave the match clock at the top of the screen in view.
+  Image& box = Panel(menu, "PauseBox", Centre({0.0f, -50.0f}, {760.0f, 840.0f}));
   SceneObject& b = box.Object();
-  Caption(b, "PauseTitle", RectSpec::At({0.5f, 1.0f}, {0.0f, -30.0f}, {700.0f, 90.0f}), "pause.title", 64.0f, kGold);
+  Caption(b, "PauseTitle", RectSpec::At({0.5f, 1.0f}, {0.0f, -20.0f}, {700.0f, 90.0f}), "pause.title", 64.0f, kGold);
 
   Button& resume = KeyButton(b, "ResumeButton", Centre({0.0f, 260.0f}, {520.0f, 100.0f}), "pause.resume", kButton);
   OnClick(resume, pause, [](PauseGame& p) { p.PauseGameControl(); });

@@ -180,6 +180,7 @@ void BuildLevels(SceneObject& canvas, SceneObject& overlays, Scene& scene) {
     // The tile says what a click does; a locked one is covered by its lock, which says "Unlock".
     ButtonText(button).Object().GetComponent<LayoutRect>()->Set(RectSpec::Stretch());
     ButtonText(button).Object().GetComponent<LayoutRect>()->SetAnchoredPosition({0.0f, 24.0f});
+    ButtonText(button).SetWrap(false);  // one line, shrunk to fit when a language's name is long
     Image& playMark =
         CreateImage(button.Object(), "PlayMark", RectSpec::At({0.5f, 0.0f}, {0.0f, 22.0f}, {150.0f, 52.0f}), kInkDark);
     playMark.SetSprite("pill");
@@ -311,7 +312,8 @@ void BuildSkinsShop(SceneObject& canvas, Scene& scene, const std::vector<MenuSki
     Image& swatch = CreateImage(entry, "Swatch", Left({20.0f, 0.0f}, {56.0f, 56.0f}), skin.colour);
     swatch.SetSprite("circle");
     swatch.SetRaycastTarget(false);
-    Caption(entry, "Name", Left({86.0f, 0.0f}, {190.0f, 56.0f}), "skin." + skin.id, 28.0f, kInkDark)
+    // The name ends where the advertisement button begins; a long one shrinks to fit.
+    Caption(entry, "Name", Left({86.0f, 0.0f}, {154.0f, 56.0f}), "skin." + skin.id, 28.0f, kInkDark)
         .SetAlignment(TextAlign::MiddleLeft);
     // The padlock sits on the skin's swatch.
     Image& locked = CreateImage(swatch.Object(), "Locked", Centre({0.0f, 0.0f}, {34.0f, 34.0f}), kInk);

@@ -19,19 +19,13 @@
 #include "match/GameManager.h"
 #include "platform/DeviceInfo.h"
 #include "platform/PrefsStore.h"
+#include "support/TestEngine.h"
 
 namespace rb::test {
 
-class ContentWorld : public ::testing::Test {
+class ContentWorld : public ::testing::Test, public TestEngine {
  protected:
   static constexpr double kFrame = 1.0 / 60.0;
-
-  Engine engine{[] {
-    EngineConfig c;
-    c.logToStderr = false;
-    return c;
-  }()};
-  CapturingSink log{engine.GetLog()};
 
   void SetUp() override {
     HeadlessGameOptions options;

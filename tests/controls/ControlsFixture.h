@@ -21,33 +21,22 @@
 #include "engine/ui/UiBuild.h"
 #include "platform/DeviceInfo.h"
 #include "platform/PrefsStore.h"
+#include "support/GamePlatform.h"
 
 namespace rb::test {
-
-inline EngineConfig QuietConfig() {
-  EngineConfig c;
-  c.logToStderr = false;
-  return c;
-}
 
 // A rectangle of `size` whose pivot sits at its centre, `position` from the parent's bottom-left.
 inline RectSpec CentredAt(glm::vec2 position, glm::vec2 size) {
   return RectSpec{{0.0f, 0.0f}, {0.0f, 0.0f}, {0.5f, 0.5f}, position, size};
 }
 
-struct ControlsTest : ::testing::Test {
-  Engine engine{QuietConfig()};
-  CapturingSink log{engine.GetLog()};
-  std::shared_ptr<Input> input = std::make_shared<Input>();
-  std::shared_ptr<DeviceInfo> device = std::make_shared<DeviceInfo>(true);
-  std::shared_ptr<PrefsStore> prefs = std::make_shared<PrefsStore>(engine.GetLog());
+struct ControlsTest : ::testing::Test, GamePlatform {
   ScriptedInput script{*input};
   std::function<void(Scene&, SceneObject& canvas)> builder;
 
   void SetUp() override {
-    engine.AddModule(input);
-    engine.GetServices().Provide<DeviceInfo>(device);
-    engine.GetServices().Provide<PrefsStore>(prefs);
+    device = std::make_shared<DeviceInfo>(true);  // the touch controls are a phone's
+    Provide(kInput | kDevice | kPrefs);
     engine.Scenes().Register("Controls", [this](Scene& s) { builder(s, CreateCanvas(s, "Canvas")); });
   }
   Scene& Load(std::function<void(Scene&, SceneObject& canvas)> build) {

@@ -34,6 +34,7 @@
 #include "fighters/SwordBloodSpawner.h"
 #include "platform/DeviceInfo.h"
 #include "platform/PrefsStore.h"
+#include "support/GamePlatform.h"
 
 namespace rb::test {
 
@@ -87,23 +88,12 @@ class VelocityProbe : public Behaviour {
 
 inline ClipRef Clip(const char* name) { return AudioClip::Tone(name, 0.05); }
 
-struct FighterFixture : ::testing::Test {
-  Engine engine{[] {
-    EngineConfig c;
-    c.logToStderr = false;
-    return c;
-  }()};
-  CapturingSink log{engine.GetLog()};
-  std::shared_ptr<DeviceInfo> device = std::make_shared<DeviceInfo>(false);
-  std::shared_ptr<Input> input = std::make_shared<Input>();
-  std::shared_ptr<PrefsStore> prefs = std::make_shared<PrefsStore>(engine.GetLog());
+struct FighterFixture : ::testing::Test, GamePlatform {
   std::function<void(Scene&)> build;  // the test's own content, after the floor and the camera
   static constexpr double kFrame = 1.0 / 60.0;
 
   void SetUp() override {
-    engine.GetServices().Provide<DeviceInfo>(device);
-    engine.GetServices().Provide<PrefsStore>(prefs);
-    engine.AddModule<Input>(input);
+    Provide(kDevice | kPrefs | kInput);
     engine.GetTrace().KeepInMemory(true);
     engine.Scenes().Register("Arena", [this](Scene& s) {
       auto& floor = s.CreateObject("Floor");

@@ -490,7 +490,7 @@ TEST_F(GameManagerTest, AWatchedAdvertisementPaysTheRewardOnceMore) {
   engine.RunSeconds(3.05);
   EXPECT_EQ(prefs->GetInt("money", -1), 250);
   manager->OnDoubleRewardButton();
-  EXPECT_EQ(ads->rewardedRequests, 1);
+  EXPECT_EQ(ads->Requests(), 1);
   EXPECT_EQ(prefs->GetInt("money", -1), 250);  // nothing until the advertisement pays
   ads->Reward();
   EXPECT_TRUE(manager->doubleRewardGiven);
@@ -499,7 +499,7 @@ TEST_F(GameManagerTest, AWatchedAdvertisementPaysTheRewardOnceMore) {
   EXPECT_FALSE(Active("DoubleRewardButton"));
   // Pressed again, or a second grant arriving: nothing more.
   manager->OnDoubleRewardButton();
-  EXPECT_EQ(ads->rewardedRequests, 1);
+  EXPECT_EQ(ads->Requests(), 1);
   manager->OnRewardedDouble();
   EXPECT_EQ(prefs->GetInt("money", -1), 300);
   EXPECT_EQ(Text("MoneyTextWin"), "+100");
@@ -513,7 +513,7 @@ TEST_F(GameManagerTest, ARefusedAdvertisementChangesNothingAndTheButtonStays) {
   KillAllEnemies();
   engine.RunSeconds(3.05);
   manager->OnDoubleRewardButton();
-  ads->pendingSuccess = nullptr;  // closed early: the platform never calls back
+  ads->CloseLatest();  // closed early: the platform never calls back
   engine.RunSeconds(2);
   EXPECT_FALSE(manager->doubleRewardGiven);
   EXPECT_TRUE(Active("DoubleRewardButton"));
@@ -521,7 +521,7 @@ TEST_F(GameManagerTest, ARefusedAdvertisementChangesNothingAndTheButtonStays) {
   EXPECT_EQ(Text("MoneyTextWin"), "+100");
   // The player may try again.
   manager->OnDoubleRewardButton();
-  EXPECT_EQ(ads->rewardedRequests, 2);
+  EXPECT_EQ(ads->Requests(), 2);
 }
 
 TEST_F(GameManagerTest, ARewardThatArrivesAfterTheSceneIsGoneIsDropped) {

@@ -32,28 +32,9 @@
 #include "platform/DeviceInfo.h"
 #include "platform/PrefsStore.h"
 #include "platform/RagdollRig.h"
+#include "support/GamePlatform.h"
 
 namespace rb::test {
-
-// Advertisements on demand: the test decides when (and whether) a rewarded one pays.
-class FakeAds : public AdService {
- public:
-  void ShowInterstitial() override { ++interstitials; }
-  void ShowRewarded(std::function<void()> success, std::function<void()> failure = {}) override {
-    ++rewardedRequests;
-    pendingSuccess = std::move(success);
-    (void)failure;
-  }
-  // Pays the last request's reward, as the platform does once an advertisement was watched.
-  void Reward() {
-    auto handler = std::move(pendingSuccess);
-    pendingSuccess = nullptr;
-    if (handler) handler();
-  }
-  int interstitials = 0;
-  int rewardedRequests = 0;
-  std::function<void()> pendingSuccess;
-};
 
 inline std::vector<ClipRef> TestClips() { return {AudioClip::Tone("hit-a", 0.1), AudioClip::Tone("hit-b", 0.1)}; }
 
@@ -119,17 +100,7 @@ struct LevelConfig {
   std::function<void(GameManager&)> tweak;  // last word on the manager's configuration
 };
 
-struct LevelFixture : ::testing::Test {
-  Engine engine{[] {
-    EngineConfig c;
-    c.logToStderr = false;
-    return c;
-  }()};
-  CapturingSink log{engine.GetLog()};
-  std::shared_ptr<PrefsStore> prefs = std::make_shared<PrefsStore>(engine.GetLog());
-  std::shared_ptr<FakeAds> ads = std::make_shared<FakeAds>();
-  std::shared_ptr<DeviceInfo> device = std::make_shared<DeviceInfo>();
-  std::shared_ptr<Input> input = std::make_shared<Input>();
+struct LevelFixture : ::testing::Test, GamePlatform {
   LevelConfig config;
   GameManager* manager = nullptr;
   LevelUpManager* levels = nullptr;
@@ -137,10 +108,7 @@ struct LevelFixture : ::testing::Test {
   static constexpr double kFrame = 1.0 / 60.0;
 
   void SetUp() override {
-    engine.GetServices().Provide<PrefsStore>(prefs);
-    engine.GetServices().Provide<AdService>(ads);
-    engine.GetServices().Provide<DeviceInfo>(device);
-    engine.AddModule<Input>(input);
+    Provide(kPrefs | kAds | kDevice | kInput);
     input->SetCursorLock(CursorLockMode::Locked);  // as the camera leaves it on a desktop
     engine.GetTrace().KeepInMemory(true);
     engine.Scenes().Register("Level", [this](Scene& s) { Build(s); });

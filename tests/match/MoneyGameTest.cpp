@@ -33,7 +33,7 @@ TEST_F(MoneyGameTest, AnEmptyStoreShowsZeroAndWritesNothing) {
 TEST_F(MoneyGameTest, AWatchedBonusAdvertisementPaysFiveHundred) {
   LoadMenu();
   wallet->ShowReward();
-  EXPECT_EQ(ads->rewardedRequests, 1);
+  EXPECT_EQ(ads->Requests(), 1);
   EXPECT_EQ(wallet->money, 0);
   ads->Reward();
   EXPECT_EQ(wallet->money, 500);
@@ -45,7 +45,7 @@ TEST_F(MoneyGameTest, AnUnfinishedAdvertisementPaysNothing) {
   prefs->SetInt("money", 30, true);
   LoadMenu();
   wallet->ShowReward();
-  ads->pendingSuccess = nullptr;
+  ads->CloseLatest();
   EXPECT_EQ(wallet->money, 30);
   EXPECT_EQ(Text("MoneyText"), "30");
 }

@@ -20,32 +20,17 @@
 #include "platform/PrefsStore.h"
 #include "platform/TimeScaleService.h"
 #include "support/PlatformFakes.h"
+#include "support/GamePlatform.h"
 
 namespace rb::test {
 
-struct MenuFixture : ::testing::Test {
-  Engine engine{[] {
-    EngineConfig c;
-    c.logToStderr = false;
-    return c;
-  }()};
-  CapturingSink log{engine.GetLog()};
-  std::shared_ptr<PrefsStore> prefs = std::make_shared<PrefsStore>(engine.GetLog());
-  std::shared_ptr<ScriptedAds> ads = std::make_shared<ScriptedAds>();
-  std::shared_ptr<Input> input = std::make_shared<Input>();
-  std::shared_ptr<DeviceInfo> device = std::make_shared<DeviceInfo>();
+struct MenuFixture : ::testing::Test, GamePlatform {
   std::vector<std::string> events;  // in order; see RecordPrefsEvents
 
   static constexpr double kFrame = 1.0 / 60.0;
 
   void SetUp() override {
-    Services& s = engine.GetServices();
-    s.Provide<PrefsStore>(prefs);
-    s.Provide<AdService>(ads);
-    s.Provide<DeviceInfo>(device);
-    s.Provide<TimeScaleService>(std::make_shared<TimeScaleService>(engine.GetTime(), engine.GetLog()));
-    s.Provide<AudioService>(std::make_shared<AudioService>(engine));
-    engine.AddModule<Input>(input);
+    Provide(kPrefs | kAds | kDevice | kTimeScale | kAudio | kInput);
     ads->frame = [this] { return engine.GetTime().FrameCount(); };
     RecordPrefsEvents(*prefs, events);
   }

@@ -29,16 +29,11 @@
 #include "platform/PrefsStore.h"
 #include "platform/ScenarioPlatform.h"
 #include "platform/Settings.h"
+#include "support/TestEngine.h"
 
 namespace rb::test {
 
-struct MenuWorld : ::testing::Test {
-  Engine engine{[] {
-    EngineConfig c;
-    c.logToStderr = false;
-    return c;
-  }()};
-  CapturingSink log{engine.GetLog()};
+struct MenuWorld : ::testing::Test, TestEngine {
   Settings settings;
   std::shared_ptr<QualitySettings> quality = std::make_shared<QualitySettings>();
   int levelBuilds = 0;

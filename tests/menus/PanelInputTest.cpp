@@ -212,7 +212,7 @@ TEST_F(EndPanelInput, TheEndPanelsCursorStaysFreeAfterAPauseDuringTheMatchAndOnT
 
 TEST_F(EndPanelInput, TheFirstMatchNamesTheControlsOfTheDeviceInUseDuringTheCountdown) {
   ASSERT_EQ(Play(R"({"scene": "Game", "steps": [{"frames": 2},
-    {"expect": {"text": ["ControlsHintText", "WASD: move · Mouse: look · Left button: attack · Right button: block · Esc: pause"]}},
+    {"expect": {"text": ["ControlsHintText", "WASD:\u00a0move · Mouse:\u00a0look · Left button:\u00a0attack · Right button:\u00a0block · Esc:\u00a0pause"]}},
     {"key": "GamepadA"}, {"frames": 1},
     {"expect": {"field": ["ControlsHint", "ControlsHint.key", "hud.controls.gamepad"]}},
     {"until": {"active": "SecondPanel"}, "timeout": 10}, {"expect": {"not": {"active": "ControlsHint"}}}]})"),

@@ -29,6 +29,14 @@ class ScriptedAds : public AdService {
     auto f = std::move(successes.at(i));
     if (f) f();
   }
+  // The latest request: paid, as the platform does once the advertisement was watched, or closed
+  // early, so that nothing ever calls back.
+  void Reward() {
+    if (!successes.empty()) Reward(successes.size() - 1);
+  }
+  void CloseLatest() {
+    if (!successes.empty()) successes.back() = nullptr;
+  }
   void Fail(std::size_t i) {
     auto f = std::move(failures.at(i));
     if (f) f();

@@ -1,5 +1,7 @@
 #include "engine/render/UiRenderer.h"
 
+#include <limits>
+
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -85,6 +87,29 @@ UiRenderer::Shape UiRenderer::ShapeOf(const std::string& sprite) const {
   }
   s.known = false;
   return s;
+}
+
+float UiRenderer::FittedSize(UiPainter& painter, const void* label, const std::string& text, float size, float width,
+                             float height, bool wrap) {
+  Fit& fit = fits[label];
+  if (fit.text == text && fit.size == size && fit.width == width && fit.height == height && fit.wrap == wrap)
+    return fit.fitted;
+  if (fits.size() > 4096) {  // labels of scenes long gone
+    fits.clear();
+    return FittedSize(painter, label, text, size, width, height, wrap);
+  }
+  constexpr float kSmallest = 0.5f;  // never below half the size the builder chose
+  float fitted = size;
+  if (width > 0.0f && height > 0.0f) {
+    for (int i = 0; i < 12; ++i) {
+      glm::vec2 need = painter.MeasureText(text, fitted, wrap ? width : std::numeric_limits<float>::infinity());
+      bool fits = need.x <= width + 0.5f && (!wrap || need.y <= height + 0.5f);
+      if (fits || fitted <= size * kSmallest) break;
+      fitted = std::max(size * kSmallest, wrap ? fitted * 0.92f : std::min(fitted * 0.92f, fitted * width / need.x));
+    }
+  }
+  fit = {text, size, width, height, wrap, fitted};
+  return fitted;
 }
 
 void UiRenderer::Draw(const Scene& scene, UiPainter& painter, glm::ivec2 screen, Log& log) {
@@ -198,7 +223,9 @@ void UiRenderer::DrawGraphic(const Graphic& g, UiPainter& painter, glm::ivec2 sc
   if (const auto* label = dynamic_cast<const TextLabel*>(&g)) {
     if (label->Text().empty()) return;
     TextStyle style;
-    style.size = label->FontSize() * unit;
+    // Text too long for its box (a long word in a narrow button) shrinks until it fits.
+    style.size =
+        FittedSize(painter, label, label->Text(), label->FontSize() * unit, box.width, box.height, label->Wrap());
     style.colour = colour;
     style.wrap = label->Wrap();
     Align(label->Alignment(), style);

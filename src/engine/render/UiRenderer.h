@@ -63,6 +63,16 @@ class UiRenderer {
 
   std::map<std::string, Texture> sprites;
   std::set<std::string> reported;  // unknown sprites already warned about
+  // The font size at which a label's text fits its box, by label, remembered while text and box stay.
+  struct Fit {
+    std::string text;
+    float size = 0.0f, width = 0.0f, height = 0.0f;
+    bool wrap = false;
+    float fitted = 0.0f;
+  };
+  std::map<const void*, Fit> fits;
+  float FittedSize(UiPainter& painter, const void* label, const std::string& text, float size, float width,
+                   float height, bool wrap);
 };
 
 }  // namespace rb

@@ -12,14 +12,9 @@
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/app/Engine.h"
+#include "support/TestEngine.h"
 
 namespace rb::test {
-
-inline EngineConfig Quiet() {
-  EngineConfig c;
-  c.logToStderr = false;
-  return c;
-}
 
 inline std::shared_ptr<const AnimationClip> ClipFrom(const std::string& name, const char* json) {
   return std::make_shared<const AnimationClip>(

@@ -13,7 +13,7 @@ namespace {
 
 // A two-bone figure (Pelvis, Spine) under "Fighter", with an Animator on the root.
 struct TwoBones : ::testing::Test {
-  Engine engine{Quiet()};
+  Engine engine{QuietConfig()};
   ClipSet clips;
   Animator* animator = nullptr;
   SceneObject* root = nullptr;

@@ -184,7 +184,7 @@ TEST(FighterMoves, TheFourVariantsOfAWeaponSwingTheHandAlongDifferentArcs) {
 // ---- the controller at work on a fighter -----------------------------------------------------------
 
 struct FighterRig : ::testing::Test {
-  Engine engine{Quiet()};
+  Engine engine{QuietConfig()};
   Animator* animator = nullptr;
   std::vector<std::string> heard;  // the attack events, in order
 

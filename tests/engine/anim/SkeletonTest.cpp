@@ -9,7 +9,7 @@ namespace rb::test {
 namespace {
 
 struct Skeletons : ::testing::Test {
-  Engine engine{Quiet()};
+  Engine engine{QuietConfig()};
   SceneObject* root = nullptr;
   void Load(std::function<void(Scene&, SceneObject&)> build) {
     engine.Scenes().Register("S", [this, build](Scene& s) {

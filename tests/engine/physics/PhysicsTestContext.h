@@ -14,6 +14,7 @@
 #include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "support/TestEngine.h"
 
 namespace rb::test {
 
@@ -46,11 +47,6 @@ class ContactRecorder : public Behaviour {
 
 class PhysicsTestContext : public ::testing::Test {
  protected:
-  static EngineConfig Quiet() {
-    EngineConfig c;
-    c.logToStderr = false;
-    return c;
-  }
   void SetUp() override {
     engine.Scenes().Register("Physics", [](Scene&) {});
     engine.Scenes().LoadNow("Physics");
@@ -92,7 +88,7 @@ class PhysicsTestContext : public ::testing::Test {
   }
   void Simulate(double seconds) { Steps(static_cast<int>(seconds / Time::kFixedDelta + 0.5)); }
 
-  Engine engine{Quiet()};
+  Engine engine{QuietConfig()};
   Scene* scene = nullptr;
 };
 

@@ -5,15 +5,12 @@
 
 #include "engine/app/Engine.h"
 #include "engine/core/Scene.h"
+#include "support/TestEngine.h"
 
 namespace rb::test {
 
 struct SceneFixture {
-  Engine engine{[] {
-    EngineConfig c;
-    c.logToStderr = false;
-    return c;
-  }()};
+  Engine engine{QuietConfig()};
 
   Scene& Load(std::function<void(Scene&)> build) {
     engine.Scenes().Register("Test", std::move(build));

@@ -19,14 +19,9 @@
 #include "engine/ui/LayoutRect.h"
 #include "engine/ui/PointerHandler.h"
 #include "engine/ui/UiBuild.h"
+#include "support/TestEngine.h"
 
 namespace rb::test {
-
-inline EngineConfig QuietConfig() {
-  EngineConfig c;
-  c.logToStderr = false;
-  return c;
-}
 
 // Writes every pointer event it receives as "name:kind" (plus "#id" for pointers other than -1).
 class PointerRecorder : public Behaviour, public PointerHandler {

@@ -13,16 +13,12 @@
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "platform/RagdollRig.h"
+#include "support/TestEngine.h"
 
 namespace rb::test {
 
 class ArenaContext : public ::testing::Test {
  protected:
-  static EngineConfig Quiet() {
-    EngineConfig c;
-    c.logToStderr = false;
-    return c;
-  }
   void SetUp() override {
     engine.Scenes().Register("Arena", [](Scene& s) { TestArena::BuildFloorAndWalls(s, 12.0f); });
     engine.Scenes().LoadNow("Arena");
@@ -44,7 +40,7 @@ class ArenaContext : public ::testing::Test {
     }
   }
 
-  Engine engine{Quiet()};
+  Engine engine{QuietConfig()};
   Scene* scene = nullptr;
 };
 

@@ -64,7 +64,7 @@ TEST_F(Blood, TheSameHitSpraysTheSameWayAndTakesNothingFromTheGamesRandomNumbers
   ASSERT_EQ(a.Particles().size(), b.Particles().size());
   for (std::size_t i = 0; i < a.Particles().size(); ++i)
     EXPECT_EQ(a.Particles()[i].velocity, b.Particles()[i].velocity);
-  Engine fresh(Quiet());
+  Engine fresh(QuietConfig());
   fresh.GetRandom().NextU64();
   EXPECT_EQ(engine.GetRandom().NextU64(), fresh.GetRandom().NextU64());
   (void)before;

@@ -14,25 +14,17 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
 #include "support/PlatformFakes.h"
+#include "support/GamePlatform.h"
 
 namespace rb::test {
 
-struct ShopFixture : ::testing::Test {
-  Engine engine{[] {
-    EngineConfig c;
-    c.logToStderr = false;
-    return c;
-  }()};
-  CapturingSink log{engine.GetLog()};
-  std::shared_ptr<PrefsStore> prefs = std::make_shared<PrefsStore>(engine.GetLog());
-  std::shared_ptr<ScriptedAds> ads = std::make_shared<ScriptedAds>();
+struct ShopFixture : ::testing::Test, GamePlatform {
   std::vector<std::string> events;  // in order; see RecordPrefsEvents
 
   static constexpr double kFrame = 1.0 / 60.0;
 
   void SetUp() override {
-    engine.GetServices().Provide<PrefsStore>(prefs);
-    engine.GetServices().Provide<AdService>(ads);
+    Provide(kPrefs | kAds);
     RecordPrefsEvents(*prefs, events);
   }
 

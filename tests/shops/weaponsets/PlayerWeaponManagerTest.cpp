@@ -11,6 +11,7 @@
 #include "fighters/RagdollRigidbodyController.h"
 #include "platform/PrefsStore.h"
 #include "shops/PlayerWeaponManager.h"
+#include "support/GamePlatform.h"
 
 namespace rb::test {
 namespace {
@@ -21,19 +22,12 @@ struct SetSpec {
   std::vector<std::string> objects;
 };
 
-struct WeaponSets : ::testing::Test {
-  Engine engine{[] {
-    EngineConfig c;
-    c.logToStderr = false;
-    return c;
-  }()};
-  CapturingSink log{engine.GetLog()};
-  std::shared_ptr<PrefsStore> prefs = std::make_shared<PrefsStore>(engine.GetLog());
+struct WeaponSets : ::testing::Test, GamePlatform {
   std::vector<int> fired;  // indices of the sets whose equip event ran, in order
   std::map<std::string, SceneObject*> objects;
   PlayerWeaponManager* manager = nullptr;
 
-  void SetUp() override { engine.GetServices().Provide<PrefsStore>(prefs); }
+  void SetUp() override { Provide(kPrefs); }
 
   // The model "Knight" with one child per named object; every object starts shown.
   void Start(std::optional<std::string> saved, std::vector<SetSpec> sets) {
