@@ -87,24 +87,33 @@ void CameraOcclusionFade::OnAfterFrame() {
     if (f.fade < 0.999f) ++fadedNow;
   };
 
-  for (const char* tag : {"Player", "Ai"})
-    for (SceneObject* fighter : GetScene().FindAllWithTag(tag)) {
-      const glm::vec3 feet = fighter->GetTransform().Position();
-      float want = 1.0f;
-      if (fighter == player) {
-        // Pushed up behind the head by a wall: see through one's own shoulders.
-        const float d = camera->ViewDistance();
-        if (d < kCloseDistance) want = std::max(kFadedShare, d / kCloseDistance);
-      } else {
-        const float toEye = glm::length(feet - eye);
-        for (const glm::vec3& look : looks) {
-          if (toEye >= glm::length(look - eye)) continue;  // behind what is watched: no matter
-          if (SegmentDistance(feet + up * 0.3f, feet + up * 1.8f, eye, look) < kBodyRadius) want = kFadedShare;
-        }
+  // The roster is looked up twice a second, not every frame: fighters come and go rarely.
+  if (rosterAge <= 0.0f) {
+    roster.clear();
+    for (const char* tag : {"Player", "Ai"})
+      for (SceneObject* fighter : GetScene().FindAllWithTag(tag)) roster.emplace_back(fighter);
+    rosterAge = kRosterSeconds;
+  }
+  rosterAge -= static_cast<float>(GetTime().RealDeltaTime());
+  for (const Ref<SceneObject>& entry : roster) {
+    SceneObject* fighter = entry.Get();
+    if (!fighter || !fighter->ActiveInHierarchy()) continue;
+    const glm::vec3 feet = fighter->GetTransform().Position();
+    float want = 1.0f;
+    if (fighter == player) {
+      // Pushed up behind the head by a wall: see through one's own shoulders.
+      const float d = camera->ViewDistance();
+      if (d < kCloseDistance) want = std::max(kFadedShare, d / kCloseDistance);
+    } else {
+      const float toEye = glm::length(feet - eye);
+      for (const glm::vec3& look : looks) {
+        if (toEye >= glm::length(look - eye)) continue;  // behind what is watched: no matter
+        if (SegmentDistance(feet + up * 0.3f, feet + up * 1.8f, eye, look) < kBodyRadius) want = kFadedShare;
       }
-      Faded& f = Entry(*fighter);
-      if (want < 1.0f || f.fade < 1.0f) ease(f, want);
     }
+    Faded& f = Entry(*fighter);
+    if (want < 1.0f || f.fade < 1.0f) ease(f, want);
+  }
 }
 
 void CameraOcclusionFade::Describe(nlohmann::json& out) const {

@@ -39,7 +39,10 @@ class CameraOcclusionFade : public Behaviour {
     float fade = 1.0f;
   };
   Faded& Entry(SceneObject& fighter);
+  static constexpr float kRosterSeconds = 0.5f;
   std::vector<Faded> fighters;
+  std::vector<Ref<SceneObject>> roster;  // every fighter, looked up now and then
+  float rosterAge = 0.0f;
   int fadedNow = 0;
 };
 

@@ -223,7 +223,8 @@ void RagdollThirdPersonCamera::ChooseViewPitch(const glm::vec3& focus, float rea
   // over the shoulders instead, looking down, as far as it must.
   const float enough = std::min(currentDistance, kRaiseBelow);
   float want = y;
-  if (Clearance(focus, backAt(y)) < enough - 0.01f) {
+  clearAtOrbit = Clearance(focus, backAt(y));
+  if (clearAtOrbit < enough - 0.01f) {
     float best = -1.0f;
     for (float p = y + kRaiseStep; p <= kRaiseMaxPitch + 0.01f; p += kRaiseStep) {
       const float c = Clearance(focus, backAt(p));
@@ -244,7 +245,8 @@ void RagdollThirdPersonCamera::ChooseViewPitch(const glm::vec3& focus, float rea
 }
 
 void RagdollThirdPersonCamera::PlaceAlongView(const glm::vec3& focus, const glm::vec3& back, float realDelta) {
-  const float clear = Clearance(focus, back);
+  // One sweep a frame when the view is on the orbit's own pitch: the pitch choice made it already.
+  const float clear = viewPitch == y ? clearAtOrbit : Clearance(focus, back);
   if (clear < viewDistance || clear < currentDistance) {
     // In at once: a frame inside a wall is a grey screen.
     if (clear < viewDistance) viewDistance = clear;

@@ -18,14 +18,16 @@ void LanguageSetiing::OnFirstFrame() {
     return;
   }
   const PrefsStore* prefs = GetEngine().Service<PrefsStore>();
+  const LanguageService* platform = GetEngine().Service<LanguageService>();
   std::string choice;
   bool stored = false;
-  if (prefs && prefs->HasKey(LanguageKey)) {
+  // A language named on the command line wins over the saved one for this run, and is not saved.
+  bool forced = platform && platform->ChosenForThisRun();
+  if (prefs && prefs->HasKey(LanguageKey) && !forced) {
     choice = keys::ReadPresenceFirst(*prefs, keys::kLanguage);
     stored = catalog->HasLanguage(choice);
   }
   if (!stored) {
-    const LanguageService* platform = GetEngine().Service<LanguageService>();
     choice = platform ? platform->SystemLanguage() : std::string();
     if (!catalog->HasLanguage(choice)) {
       catalog->SetCurrentLanguage(languages.front());

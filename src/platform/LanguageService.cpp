@@ -67,7 +67,8 @@ std::optional<std::string> Variable(const EnvLookup& env, const char* name) {
 LanguageService::LanguageService(std::string currentLanguage, std::string systemLanguage)
     : current(std::move(currentLanguage)), system(std::move(systemLanguage)) {}
 
-std::string LanguageService::LocaleFromEnvironment(const EnvLookup& env) {
+std::string LanguageService::LocaleFromEnvironment(const EnvLookup& env,
+                                                   const std::function<bool(std::string_view name)>& supported) {
   std::string locale;
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     if (auto value = Variable(env, name)) {
@@ -78,11 +79,18 @@ std::string LanguageService::LocaleFromEnvironment(const EnvLookup& env) {
   // As gettext does: LANGUAGE refines the locale, but a locale explicitly set to C means untranslated.
   if (auto list = Variable(env, "LANGUAGE"); list && !IsCLocale(locale)) {
     std::string_view rest = *list;
+    std::string firstKnown;
     while (!rest.empty()) {
       std::string_view entry = rest.substr(0, rest.find(':'));
       rest.remove_prefix(std::min(rest.size(), entry.size() + 1));
-      if (!entry.empty() && NameOfCode(LanguagePart(entry))) return std::string(entry);
+      if (entry.empty()) continue;
+      auto name = NameOfCode(LanguagePart(entry));
+      if (!name) continue;
+      if (!supported || supported(*name)) return std::string(entry);
+      if (firstKnown.empty()) firstKnown = std::string(entry);
     }
+    // None the game has: the locale variables decide, as gettext falls back to the untranslated text.
+    if (!firstKnown.empty() && locale.empty()) return firstKnown;
   }
   return locale;
 }
@@ -114,16 +122,17 @@ std::optional<std::string> LanguageService::CanonicalName(std::string_view name)
 }
 
 LanguageService LanguageService::FromEnvironment(Log& log, const EnvLookup& env, std::string_view overrideName,
-                                                 std::string_view overrideSource) {
+                                                 std::string_view overrideSource,
+                                                 const std::function<bool(std::string_view name)>& supported) {
   if (!overrideName.empty()) {
     if (auto name = CanonicalName(overrideName)) return LanguageService(PlatformLanguageOf(*name), *name);
-    std::string locale = LocaleFromEnvironment(env);
+    std::string locale = LocaleFromEnvironment(env, supported);
     std::string system = SystemLanguageOfLocale(locale);
     log.Warningf("{}: unknown language \"{}\"; following the system language ({})", overrideSource, overrideName,
                  system);
     return LanguageService(PlatformLanguageOf(system), system);
   }
-  std::string system = SystemLanguageOfLocale(LocaleFromEnvironment(env));
+  std::string system = SystemLanguageOfLocale(LocaleFromEnvironment(env, supported));
   return LanguageService(PlatformLanguageOf(system), system);
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,17 +31,24 @@ class LanguageService {
   // From the process's locale, or from `overrideName` when it is not empty; `overrideSource` names
   // where the override came from ("--language", "settings.json") in the warning for a name we do not know.
   static LanguageService FromEnvironment(Log& log, const EnvLookup& env, std::string_view overrideName = {},
-                                         std::string_view overrideSource = "--language");
+                                         std::string_view overrideSource = "--language",
+                                         const std::function<bool(std::string_view name)>& supported = {});
 
   const std::string& CurrentLanguage() const { return current; }
   const std::string& SystemLanguage() const { return system; }
+  // The player named the language for this run (--language): it wins over a saved choice, unsaved.
+  bool ChosenForThisRun() const { return chosenForRun; }
+  void SetChosenForThisRun(bool value) { chosenForRun = value; }
   // Scenarios set each view on its own.
   void SetCurrentLanguage(std::string value) { current = std::move(value); }
   void SetSystemLanguage(std::string value) { system = std::move(value); }
 
   // --- The derivation, step by step ---------------------------------------------------------------
   // The locale string that decides, e.g. "ru_RU.UTF-8"; "" when nothing is set.
-  static std::string LocaleFromEnvironment(const EnvLookup& env);
+  // With `supported`, LANGUAGE's first entry whose language the game has wins ("uk:ru" gives Russian
+  // when there is no Ukrainian); without it, its first entry we can name.
+  static std::string LocaleFromEnvironment(const EnvLookup& env,
+                                           const std::function<bool(std::string_view name)>& supported = {});
   // "ru_RU.UTF-8" → "Russian", "pt-BR" → "Portuguese", "C" or "" → "English", "xx_YY" → "Unknown".
   static std::string SystemLanguageOfLocale(std::string_view locale);
   // An English name to the platform's value: itself when the platform lists it, else "English".
@@ -53,6 +61,7 @@ class LanguageService {
  private:
   std::string current;
   std::string system;
+  bool chosenForRun = false;
 };
 
 }  // namespace rb

@@ -104,11 +104,6 @@ PlatformStartup InstallPlatformServices(Engine& engine, const PlatformOptions& o
   services.Provide<AudioService>(std::make_shared<AudioService>(engine));
   services.Provide<DeviceInfo>(std::make_shared<DeviceInfo>(options.touch || settings.touch));
 
-  bool fromFlag = !options.language.empty();
-  services.Provide<LanguageService>(std::make_shared<LanguageService>(
-      LanguageService::FromEnvironment(log, options.env, fromFlag ? options.language : settings.language,
-                                       fromFlag ? "--language" : "settings.json \"language\"")));
-
   auto catalog = std::make_shared<LocalizationCatalog>(log);
   if (options.assets.empty()) {
     log.Warning("No assets folder given; the game has no translations");
@@ -116,6 +111,16 @@ PlatformStartup InstallPlatformServices(Engine& engine, const PlatformOptions& o
     catalog->LoadFolder(options.assets / "locale");
   }
   services.Provide<LocalizationCatalog>(catalog);
+
+  // The system's list of preferred languages is read against the languages the game has.
+  bool fromFlag = !options.language.empty();
+  auto language = std::make_shared<LanguageService>(
+      LanguageService::FromEnvironment(log, options.env, fromFlag ? options.language : settings.language,
+                                       fromFlag ? "--language" : "settings.json \"language\"",
+                                       [&catalog](std::string_view name) { return catalog->HasLanguage(name); }));
+  language->SetChosenForThisRun(fromFlag);
+  services.Provide<LanguageService>(language);
+
   services.Provide<TextLocalizer>(catalog);  // the UI's labels translate through it
 
   services.Provide<AnalyticsService>(std::make_shared<AnalyticsService>(log, settings.analytics, stateDir));

@@ -80,6 +80,15 @@ TEST_F(LanguageTest, AStoredChoiceWinsOverTheDevice) {
   EXPECT_EQ(setting->CurrentIndex(), 3);
 }
 
+TEST_F(LanguageTest, ALanguageNamedForThisRunWinsOverTheStoredOneAndIsNotSaved) {
+  platform->SetSystemLanguage("Turkish");
+  platform->SetChosenForThisRun(true);  // --language Turkish
+  prefs->SetString("language", "French", true);
+  Load("Menu");
+  EXPECT_EQ(catalog->CurrentLanguage(), "Turkish");
+  EXPECT_EQ(prefs->GetString("language", ""), "French");
+}
+
 TEST_F(LanguageTest, AStoredLanguageTheCatalogueNoLongerHasIsIgnoredAndKept) {
   platform->SetSystemLanguage("Turkish");
   prefs->SetString("language", "Klingon", true);

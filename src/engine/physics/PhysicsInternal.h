@@ -161,6 +161,7 @@ struct ConvexPairCreateFunc : btCollisionAlgorithmCreateFunc {
   btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
                                                  const btCollisionObjectWrapper* a,
                                                  const btCollisionObjectWrapper* b) override;
+  static int AlgorithmSize();  // the largest algorithm it makes, for the dispatcher's pool
 };
 
 struct PhysicsWorld::Impl {
@@ -275,6 +276,11 @@ struct PhysicsWorld::Impl {
   float InterpolationAlpha() const;
   void WriteObject(BodyRecord& b, const btTransform& bodyPose);
 };
+
+// Exactly the same pose, bit for bit (a moved-by-hand check, so no tolerance).
+inline bool SamePose(const glm::vec3& p, const glm::quat& r, const glm::vec3& q, const glm::quat& s) {
+  return p == q && r.x == s.x && r.y == s.y && r.z == s.z && r.w == s.w;
+}
 
 // The object's world pose as our Transform computes it.
 btTransform ObjectPose(const Transform& t);

@@ -57,6 +57,32 @@ TEST(LanguageServiceTest, DerivesBothViewsFromTheLocale) {
   }
 }
 
+TEST(LanguageServiceTest, TheLanguageListIsReadAgainstTheLanguagesTheGameHas) {
+  // The game's six; LANGUAGE comes before LC_ALL, LC_MESSAGES and LANG.
+  auto has = [](std::string_view name) {
+    for (std::string_view n : {"English", "Russian", "Spanish", "French", "Turkish", "German"})
+      if (n == name) return true;
+    return false;
+  };
+  struct Case {
+    std::map<std::string, std::string> env;
+    const char* system;
+  };
+  const Case cases[] = {
+      {{{"LANGUAGE", "uk:ru"}, {"LANG", "uk_UA.UTF-8"}}, "Russian"},
+      {{{"LANGUAGE", "uk:ru"}, {"LC_ALL", "en_US.UTF-8"}}, "Russian"},
+      {{{"LANGUAGE", "de"}, {"LC_MESSAGES", "fr_FR.UTF-8"}}, "German"},
+      {{{"LANGUAGE", "uk:pl"}, {"LANG", "es_ES.UTF-8"}}, "Spanish"},  // none the game has: the locale decides
+      {{{"LANGUAGE", "uk"}}, "Ukrainian"},
+  };
+  Log log;
+  log.SetStderrEnabled(false);
+  for (const Case& c : cases) {
+    LanguageService service = LanguageService::FromEnvironment(log, Env(c.env), {}, "--language", has);
+    EXPECT_EQ(service.SystemLanguage(), c.system) << c.env.begin()->second;
+  }
+}
+
 TEST(LanguageServiceTest, AnOverrideWinsOverTheLocale) {
   struct Case {
     const char* name;
