@@ -5,6 +5,7 @@
 
 #include "content/GameApp.h"
 #include "content/LaunchOptions.h"
+#include "platform/DataPaths.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -15,12 +16,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.help) {
-    std::fputs(rb::CommandLineHelp().c_str(), stdout);
+    std::fputs(rb::CommandLineHelp(rb::DefaultStateDir(rb::ProcessEnvironment()).string()).c_str(), stdout);
     return 0;
   }
   if (options.version) {
     std::printf("ragbrawl %s\n", RB_VERSION);
     return 0;
   }
-  return rb::RunGame(options, RB_SOURCE_DIR);
+  return rb::RunGame(options);
 }

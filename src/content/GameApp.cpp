@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 #include "content/AutoplayBot.h"
 #include "content/ContentContext.h"
@@ -19,8 +21,10 @@
 #include "engine/app/ScreenshotStep.h"
 #include "engine/app/Window.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/core/LogFile.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
+#include "engine/render/FontLookup.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/Renderer.h"
 #include "replay/ReplayPlayer.h"
@@ -38,6 +42,16 @@ namespace rb {
 
 namespace {
 
+// The interface font; a stand-in for DejaVu Sans is named, since its glyphs may miss some languages.
+std::string InterfaceFont(Log& log) {
+  std::string error;
+  auto font = FindInterfaceFont(DefaultFontSearch(InstalledDataDir(ExecutablePath())), error);
+  if (!font) return {};  // the renderer reports that it cannot draw text
+  if (font->source == "fontconfig substitute")
+    log.Warningf("DejaVu Sans not found; drawing the interface with {}", font->path.string());
+  return font->path.string();
+}
+
 // A window with its renderer; hidden ones (screenshots, scenario pictures) draw only when captured.
 std::shared_ptr<Renderer> OpenDisplay(Engine& engine, const LaunchOptions& o, bool visible, std::string& error) {
   WindowConfig wc;
@@ -53,7 +67,8 @@ std::shared_ptr<Renderer> OpenDisplay(Engine& engine, const LaunchOptions& o, bo
   quality->AdaptToRenderer(window->GlRenderer(), engine.GetLog());
   // Linked shaders are kept between runs: most of a start-up's compiling is then a file read.
   std::filesystem::path cache = DefaultCacheDir(ProcessEnvironment());
-  auto renderer = Renderer::Create(engine, window, quality, error, cache.empty() ? cache : cache / "shaders");
+  auto renderer = Renderer::Create(engine, window, quality, error, InterfaceFont(engine.GetLog()),
+                                   cache.empty() ? cache : cache / "shaders");
   if (!renderer) return nullptr;
   renderer->SetDrawEveryFrame(visible);
   engine.AddModule(renderer);
@@ -74,12 +89,13 @@ void RegisterLazyScreenshotStep(ScenarioRunner& runner, const LaunchOptions& o, 
 
 }  // namespace
 
-int RunGame(const LaunchOptions& o, const char* sourceTree) {
+int RunGame(const LaunchOptions& o) {
   AssetSearch search;
   if (!o.assets.empty()) search.flag = o.assets;
   if (const char* env = std::getenv("RAGBRAWL_ASSETS")) search.env = env;
-  search.executable = ExecutablePath();
-  search.sourceTree = sourceTree ? sourceTree : "";
+  std::filesystem::path executable = ExecutablePath();
+  search.installed = InstalledDataDir(executable);
+  search.sourceTree = BuildTreeSource(executable);
   std::string error;
   auto assets = FindAssets(search, error);
   if (!assets) {
@@ -90,6 +106,10 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
   EngineConfig config;
   config.seed = o.seed.value_or(1);
   Engine engine(config);
+  engine.GetLog().SetStderrLevel(o.logLevel);
+  // Start-up lines wait here until the log file opens, which is once the data folder is ours: a second
+  // game on the same folder must not move the running one's log aside.
+  std::optional<CapturingSink> startupLines(std::in_place, engine.GetLog());
   // The trace opens first, so that start-up warnings reach it too.
   if (!o.trace.empty() && !engine.GetTrace().Open(o.trace, error)) {
     std::fprintf(stderr, "ragbrawl: %s\n", error.c_str());
@@ -109,7 +129,7 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
   AudioDeviceConfig audio;
   audio.backend = headlessRun ? AudioBackendKind::Null : AudioBackendKind::OpenAl;
   AudioDevice& device = AudioDevice::Install(engine, audio);
-  auto bank = FindSoundBank(search.executable, search.sourceTree);
+  auto bank = FindSoundBank(executable, search.installed);
   if (bank)
     device.LoadSoundBank(*bank);
   else
@@ -131,6 +151,12 @@ int RunGame(const LaunchOptions& o, const char* sourceTree) {
     std::fprintf(stderr, "ragbrawl: %s\n", startup.error.c_str());
     return startup.exitCode;
   }
+  std::unique_ptr<LogFile> logFile;
+  if (!startup.stateDir.empty()) {
+    logFile = LogFile::Open(engine.GetLog(), startup.stateDir, o.logLevel, startupLines->Lines(), error);
+    if (!logFile) engine.GetLog().Warningf("{}; logging to the terminal only", error);
+  }
+  startupLines.reset();
   auto quality = std::make_shared<QualitySettings>(o.quality.value_or(settings.quality), &engine.GetLog());
   engine.GetServices().Provide(quality);
   RegisterQualityCommand(engine.GetConsole(), quality);

@@ -6,6 +6,6 @@
 namespace rb {
 
 // The process exit code: 0 fine, 1 a failed run (an expect, a busy data folder), 2 bad input.
-int RunGame(const LaunchOptions& options, const char* sourceTree);
+int RunGame(const LaunchOptions& options);
 
 }  // namespace rb

@@ -24,7 +24,7 @@ bool Number(const std::string& s, T& out) {
 
 const std::vector<Flag>& Flags() {
   static const std::vector<Flag> flags = {
-      {"--help", nullptr, "show this help and exit", [](LaunchOptions& o, const std::string&) { return o.help = true; }},
+      {"--help", nullptr, "show this help and exit (also -h)", [](LaunchOptions& o, const std::string&) { return o.help = true; }},
       {"--version", nullptr, "print the version and exit", [](LaunchOptions& o, const std::string&) { return o.version = true; }},
       {"--windowed", nullptr, "open in a window", [](LaunchOptions& o, const std::string&) { o.fullscreen = false; return true; }},
       {"--fullscreen", nullptr, "open full screen (F11 or Alt+Enter toggles)", [](LaunchOptions& o, const std::string&) { o.fullscreen = true; return true; }},
@@ -60,6 +60,8 @@ const std::vector<Flag>& Flags() {
       {"--replay", "FILE", "play a replay (in the window, or with --headless), then the menu", [](LaunchOptions& o, const std::string& v) { o.replay = v; return !v.empty(); }},
       {"--verify", nullptr, "with --replay: play it headless at full speed; exit 0 when it reproduces, 1 when it diverges, 2 for a bad file", [](LaunchOptions& o, const std::string&) { return o.verify = true; }},
       {"--screenshot", "FILE", "render --frames N frames (default 60) and write a PNG", [](LaunchOptions& o, const std::string& v) { o.screenshot = v; return !v.empty(); }},
+      {"--log-level", "LEVEL", "least severe lines on stderr and in the log file: info, warning or error",
+       [](LaunchOptions& o, const std::string& v) { return ParseLogLevel(v, o.logLevel); }},
   };
   return flags;
 }
@@ -68,7 +70,15 @@ const std::vector<Flag>& Flags() {
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args, LaunchOptions& out) {
   for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
+    std::string arg = args[i] == "-h" ? "--help" : args[i];
+    if (arg == "--") {
+      // The game takes no file names, so anything after the end of the flags is a mistake to name.
+      if (i + 1 < args.size())
+        return {false, "unexpected argument '" + args[i + 1] + "' after --; ragbrawl takes only flags"};
+      break;
+    }
+    if (arg.empty() || arg[0] != '-')
+      return {false, "unexpected argument '" + arg + "'; ragbrawl takes only flags, see --help"};
     std::string value;
     bool inlineValue = false;
     if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -95,15 +105,35 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, LaunchOptions
   return {};
 }
 
-std::string CommandLineHelp() {
+std::string CommandLineHelp(const std::string& logFolder) {
   std::string text =
       "Ragbrawl: a third-person melee arena of ragdoll fighters.\n"
-      "usage: ragbrawl [FLAGS]\n\nflags:\n";
-  for (auto& f : Flags()) {
-    std::string left = std::string("  ") + f.name + (f.value ? std::string(" ") + f.value : "");
+      "usage: ragbrawl [FLAGS] [--]\n\nflags:\n";
+  auto row = [&text](std::string left, const std::string& right) {
+    left = "  " + left;
     if (left.size() < 22) left.resize(22, ' ');
-    text += left + " " + f.help + "\n";
-  }
+    text += left + " " + right + "\n";
+  };
+  for (auto& f : Flags()) row(std::string(f.name) + (f.value ? std::string(" ") + f.value : ""), f.help);
+  row("--", "end of the flags");
+  text += "\nenvironment:\n";
+  row("XDG_DATA_HOME", "saved progress in $XDG_DATA_HOME/ragbrawl (default ~/.local/share)");
+  row("XDG_CONFIG_HOME", "settings.json in $XDG_CONFIG_HOME/ragbrawl (default ~/.config)");
+  row("XDG_STATE_HOME", "the log file and the analytics queue in $XDG_STATE_HOME/ragbrawl (default ~/.local/state)");
+  row("RAGBRAWL_ASSETS", "folder of the game's data, as --assets");
+  row("RAGBRAWL_SOUNDBANK", "folder of the sound bank (index.json and its clips)");
+  row("RAGBRAWL_FONT", "TrueType font for the interface instead of DejaVu Sans");
+  row("SDL_VIDEODRIVER", "SDL's video driver, for instance offscreen for pictures without a display");
+  text += "\nfiles:\n";
+  row("log", logFolder.empty() ? std::string("$XDG_STATE_HOME/ragbrawl/ragbrawl.log") : logFolder + "/ragbrawl.log");
+  text += std::string(22, ' ') +
+          " (with --data-dir DIR: DIR/ragbrawl.log); the two runs before as ragbrawl.1.log, ragbrawl.2.log\n";
+  row("saves", "prefs.json in the data folder (--data-dir DIR or $XDG_DATA_HOME/ragbrawl)");
+  row("settings", "$XDG_CONFIG_HOME/ragbrawl/settings.json");
+  text += "\nexit codes:\n";
+  row("0", "the run ended normally; every step and expect of a scenario held");
+  row("1", "the run failed: an expect or step failed, the data folder is in use, no window, no assets");
+  row("2", "bad input: an unknown flag or bad value, a malformed scenario, an unwritable trace");
   return text;
 }
 

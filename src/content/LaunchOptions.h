@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
+
 namespace rb {
 
 struct LaunchOptions {
@@ -32,6 +34,7 @@ struct LaunchOptions {
   std::string screenshot;
   std::string replay;  // --replay FILE
   bool verify = false;  // --verify: check the replay headless, exit 0, 1 or 2
+  LogLevel logLevel = LogLevel::Info;  // --log-level: the least severe line on stderr and in the log file
 };
 
 struct ParseResult {
@@ -40,6 +43,8 @@ struct ParseResult {
 };
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args, LaunchOptions& out);
-std::string CommandLineHelp();
+// Flags, environment, files and exit codes. `logFolder` is where this user's log file goes by default
+// (shown as is; empty leaves it out).
+std::string CommandLineHelp(const std::string& logFolder = {});
 
 }  // namespace rb

@@ -60,8 +60,7 @@ void AnalyticsService::Initialize() {
                               ? "analytics.projectId and analytics.apiKey"
                           : settings.projectId.empty() ? "analytics.projectId"
                                                        : "analytics.apiKey";
-    log.Infof("Analytics is not configured ({} missing in settings.json); events are queued without a project",
-              missing);
+    log.Infof("Analytics is not configured ({} missing in settings.json); analytics is off", missing);
   }
 }
 
@@ -70,16 +69,15 @@ std::filesystem::path AnalyticsService::QueuePath() const {
 }
 
 void AnalyticsService::DesignEvent(std::string_view eventId) {
+  if (!Configured()) return;  // off: nothing is kept about a player who was never asked
   if (stateDir.empty()) {
     if (!warnedNoFolder) log.Warning("Analytics has no folder for its queue; events are dropped");
     warnedNoFolder = true;
     return;
   }
   nlohmann::json record{{"time", clock()}, {"session", session}, {"event", std::string(eventId)}};
-  if (Configured()) {
-    record["project"] = settings.projectId;
-    if (!settings.environmentId.empty()) record["environment"] = settings.environmentId;
-  }
+  record["project"] = settings.projectId;
+  if (!settings.environmentId.empty()) record["environment"] = settings.environmentId;
   std::string line = record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   std::string problem;
   if (Append(line, problem)) {

@@ -2,8 +2,8 @@
 // a JSON-lines file in the state folder, analytics.jsonl, one event per line:
 //   {"time": "2024-05-01T12:00:00.250Z", "session": "<hex>", "event": "test_event", "project": ...}
 // It is rotated at 1 MB: the full file becomes analytics.1.jsonl (replacing an older one).
-// The project ids and keys come from the settings file; none are built in. Without them the service
-// runs unconfigured: events are still queued, without a project, and it says so once.
+// The project ids and keys come from the settings file; none are built in. Without them analytics is
+// off: it says so once at start-up and writes nothing, not even its folder.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +37,8 @@ class AnalyticsService {
   bool Initialized() const { return initialized; }
   bool Configured() const;
 
-  // Queues one design event. Never throws; a write that fails is reported once until one succeeds.
+  // Queues one design event when configured (else drops it). Never throws; a write that fails is
+  // reported once until one succeeds.
   void DesignEvent(std::string_view eventId);
 
   const std::string& SessionId() const { return session; }

@@ -67,12 +67,12 @@ PlatformStartup InstallPlatformServices(Engine& engine, const PlatformOptions& o
     // A --data-dir that cannot be made is a usage error, told in one line like any bad flag.
     if (options.dataDir) {
       std::error_code error;
-      if (options.dataDir->empty()) return {false, 2, "--data-dir needs a folder name"};
+      if (options.dataDir->empty()) return {false, 2, "--data-dir needs a folder name", {}};
       if (!MakePrivateDirectories(std::filesystem::absolute(*options.dataDir, error), error))
-        return {false, 2, "--data-dir " + options.dataDir->string() + ": cannot be made (" + error.message() + ")"};
+        return {false, 2, "--data-dir " + options.dataDir->string() + ": cannot be made (" + error.message() + ")", {}};
     }
     std::optional<std::filesystem::path> dataDir = ResolveDataDir(log, options.dataDir, options.env);
-    if (!dataDir) return {false, 1, "no usable folder for the saved progress (see the error above)"};
+    if (!dataDir) return {false, 1, "no usable folder for the saved progress (see the error above)", {}};
     auto lock = std::make_shared<FileLock>(FileLock::ForDataDir(*dataDir));
     bool locked = false;
     switch (lock->TryAcquire()) {
@@ -80,7 +80,7 @@ PlatformStartup InstallPlatformServices(Engine& engine, const PlatformOptions& o
         locked = true;
         break;
       case FileLock::Result::Busy:
-        return {false, 1, lock->Problem()};
+        return {false, 1, lock->Problem(), {}};
       case FileLock::Result::Failed:
         // Without the lock another game could be writing the same saves: play, but write nothing.
         log.Errorf("{}; this session plays without saving, so that it cannot spoil another game's saves",
@@ -126,7 +126,9 @@ PlatformStartup InstallPlatformServices(Engine& engine, const PlatformOptions& o
   services.Provide<AnalyticsService>(std::make_shared<AnalyticsService>(log, settings.analytics, stateDir));
 
   RegisterPrefsCommands(engine);
-  return {};
+  PlatformStartup started;
+  started.stateDir = stateDir;
+  return started;
 }
 
 }  // namespace rb

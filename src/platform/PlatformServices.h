@@ -29,8 +29,9 @@ struct PlatformOptions {
 
 struct PlatformStartup {
   bool ok = true;
-  int exitCode = 0;   // 1 when the game must not start, 2 for a --data-dir that cannot be made
-  std::string error;  // one line naming the folder and the reason
+  int exitCode = 0;                // 1 when the game must not start, 2 for a --data-dir that cannot be made
+  std::string error;               // one line naming the folder and the reason
+  std::filesystem::path stateDir;  // the log file's and analytics queue's folder; empty: nothing on disk
 };
 
 // The analytics queue goes to $XDG_STATE_HOME/ragbrawl, or beside the saves when --data-dir is given,

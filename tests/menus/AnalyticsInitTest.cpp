@@ -20,8 +20,8 @@ struct AnalyticsInitTest : MenuFixture {
 
   void SetUp() override {
     MenuFixture::SetUp();
-    analytics = std::make_shared<AnalyticsService>(engine.GetLog(), AnalyticsSettings{}, dir, "session",
-                                                   [] { return std::string("2024-05-01T12:00:00.000Z"); });
+    analytics = std::make_shared<AnalyticsService>(engine.GetLog(), AnalyticsSettings{"proj", "", "key"}, dir,
+                                                   "session", [] { return std::string("2024-05-01T12:00:00.000Z"); });
     engine.GetServices().Provide<AnalyticsService>(analytics);
     Register("Menu", [](Scene& s) { s.CreateObject("AnalyticsInit").AddComponent<AnalyticsInit>(); });
   }

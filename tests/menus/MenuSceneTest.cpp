@@ -155,7 +155,7 @@ TEST_F(MenuSceneTest, EveryTextIsTranslatedInAllSixLanguages) {
   // And the game's font can draw every letter of them.
   GlyphAtlas font;
   std::string error;
-  ASSERT_TRUE(font.LoadFile(GlyphAtlas::kDefaultFont, error)) << error;
+  ASSERT_TRUE(font.LoadFile(GlyphAtlas::DefaultFont(), error)) << error;
   for (const auto& [language, table] : tables)
     for (const std::string& key : keys) {
       ASSERT_TRUE(table.contains(key)) << language << " lacks \"" << key << "\"";

@@ -1,11 +1,18 @@
 #include "engine/app/AssetPaths.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <system_error>
+
+#ifndef RB_DATA_FROM_BIN
+#define RB_DATA_FROM_BIN "../share/games/ragbrawl"
+#endif
 
 namespace rb {
 
 namespace fs = std::filesystem;
+
+const char* const kDataFromProgram = RB_DATA_FROM_BIN;
 
 fs::path ExecutablePath() {
   std::error_code ec;
@@ -13,15 +20,25 @@ fs::path ExecutablePath() {
   return ec ? fs::path() : p;
 }
 
-std::optional<fs::path> FindSoundBank(const fs::path& executable, const fs::path& sourceTree) {
+fs::path InstalledDataDir(const fs::path& executable, const fs::path& fromProgram) {
+  if (executable.empty()) return {};
+  return (executable.parent_path() / fromProgram).lexically_normal();
+}
+
+fs::path BuildTreeSource(const fs::path& executable) {
+  if (executable.empty()) return {};
+  std::ifstream marker(executable.parent_path() / "ragbrawl.source-tree");
+  std::string line;
+  if (!marker || !std::getline(marker, line) || line.empty()) return {};
+  return fs::path(line);
+}
+
+std::optional<fs::path> FindSoundBank(const fs::path& executable, const fs::path& installed) {
   std::error_code ec;
   std::vector<fs::path> candidates;
   if (const char* env = std::getenv("RAGBRAWL_SOUNDBANK")) candidates.emplace_back(env);
-  if (!executable.empty()) {
-    candidates.push_back(executable.parent_path() / "soundbank");
-    candidates.push_back(executable.parent_path().parent_path() / "share" / "ragbrawl" / "soundbank");
-  }
-  if (!sourceTree.empty()) candidates.push_back(sourceTree / "build" / "soundbank");
+  if (!executable.empty()) candidates.push_back(executable.parent_path() / "soundbank");
+  if (!installed.empty()) candidates.push_back(installed / "soundbank");
   for (auto& c : candidates)
     if (fs::exists(c / "index.json", ec)) return c;
   return std::nullopt;
@@ -47,8 +64,8 @@ std::optional<fs::path> FindAssets(const AssetSearch& s, std::string& error) {
     return std::nullopt;
   }
   std::vector<fs::path> tried;
-  if (!s.executable.empty()) {
-    fs::path installed = s.executable.parent_path().parent_path() / "share" / "ragbrawl" / "assets";
+  if (!s.installed.empty()) {
+    fs::path installed = s.installed / "assets";
     tried.push_back(installed);
     if (fs::is_directory(installed, ec)) return installed;
   }

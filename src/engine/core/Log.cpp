@@ -28,6 +28,15 @@ const char* LogLevelName(LogLevel level) {
   return "info";
 }
 
+bool ParseLogLevel(std::string_view name, LogLevel& out) {
+  for (LogLevel level : {LogLevel::Info, LogLevel::Warning, LogLevel::Error})
+    if (name == LogLevelName(level)) {
+      out = level;
+      return true;
+    }
+  return false;
+}
+
 Log::Log() = default;
 
 int Log::AddSink(Sink sink) {
@@ -41,9 +50,10 @@ void Log::RemoveSink(int id) {
 }
 
 void Log::SetStderrEnabled(bool enabled) { stderrEnabled = enabled; }
+void Log::SetStderrLevel(LogLevel minimum) { stderrLevel = minimum; }
 
 void Log::Write(LogLevel level, std::string_view text) {
-  if (stderrEnabled) {
+  if (stderrEnabled && static_cast<int>(level) >= static_cast<int>(stderrLevel)) {
     auto l = StderrLogger();
     switch (level) {
       case LogLevel::Info: l->info("{}", text); break;

@@ -12,7 +12,8 @@ namespace rb {
 
 enum class LogLevel { Info, Warning, Error };
 
-const char* LogLevelName(LogLevel level);  // "info", "warning", "error"
+const char* LogLevelName(LogLevel level);                  // "info", "warning", "error"
+bool ParseLogLevel(std::string_view name, LogLevel& out);  // the names above
 
 // One Log per Engine; services and behaviours reach it through the Engine.
 // Lines are UTF-8 and passed to every sink in the order they were added.
@@ -23,7 +24,8 @@ class Log {
   Log();  // starts with the stderr sink attached
   int AddSink(Sink sink);   // returns an id for RemoveSink
   void RemoveSink(int id);
-  void SetStderrEnabled(bool enabled);  // tests and scenarios quieten stderr
+  void SetStderrEnabled(bool enabled);    // tests and scenarios quieten stderr
+  void SetStderrLevel(LogLevel minimum);  // --log-level: the least severe line stderr shows
 
   void Write(LogLevel level, std::string_view text);
   void Info(std::string_view text) { Write(LogLevel::Info, text); }
@@ -45,6 +47,7 @@ class Log {
   std::vector<Entry> sinks;
   int nextId = 1;
   bool stderrEnabled = true;
+  LogLevel stderrLevel = LogLevel::Info;
 };
 
 // Collects lines for tests: attach with CapturingSink capture(log);

@@ -9,7 +9,15 @@
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
 
+#include "engine/render/FontLookup.h"
+
 namespace rb {
+
+std::string GlyphAtlas::DefaultFont() {
+  std::string error;
+  auto found = FindInterfaceFont(DefaultFontSearch({}), error);
+  return found ? found->path.string() : std::string();
+}
 
 struct GlyphAtlas::FontData {
   std::vector<unsigned char> bytes;

@@ -31,7 +31,9 @@ class GlyphAtlas {
   static constexpr int kDefaultSize = 1024;
   static constexpr int kMinPixelSize = 4;
   static constexpr int kMaxPixelSize = 200;
-  static constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  // The interface font as FontLookup finds it without a data folder ($RAGBRAWL_FONT, then fontconfig);
+  // empty when none is found.
+  static std::string DefaultFont();
 
   explicit GlyphAtlas(int size = kDefaultSize);
   ~GlyphAtlas();

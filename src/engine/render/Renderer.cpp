@@ -32,7 +32,7 @@ Renderer::Renderer(std::shared_ptr<RenderSurface> w, std::shared_ptr<QualitySett
 
 std::shared_ptr<Renderer> Renderer::Create(Engine& engine, std::shared_ptr<RenderSurface> window,
                                            std::shared_ptr<QualitySettings> quality, std::string& error,
-                                           const std::filesystem::path& shaderCache) {
+                                           const std::string& font, const std::filesystem::path& shaderCache) {
   if (!window || !quality) {
     error = "the renderer needs a window and the quality settings";
     return nullptr;
@@ -42,7 +42,7 @@ std::shared_ptr<Renderer> Renderer::Create(Engine& engine, std::shared_ptr<Rende
     r->shaderCache = std::make_unique<ShaderBinaryCache>(shaderCache, ShaderBinaryCache::DriverId());
   if (!r->scene.Init(error, r->shaderCache.get())) return nullptr;
   std::string fontError;
-  if (!r->painter.Init(fontError, GlyphAtlas::kDefaultFont, r->shaderCache.get())) {
+  if (!r->painter.Init(fontError, font, r->shaderCache.get())) {
     error = "the UI cannot draw text: " + fontError;
     return nullptr;
   }

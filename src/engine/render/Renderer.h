@@ -42,10 +42,11 @@ struct FrameStats {
 class Renderer : public EngineModule {
  public:
   // Needs the window's GL context current. Null with `error` set when a shader or the font fails.
-  // With a `shaderCache` folder the linked shader programs are kept there for the next start.
+  // An empty `font` takes GlyphAtlas::DefaultFont(). With a `shaderCache` folder the linked shader
+  // programs are kept there for the next start.
   static std::shared_ptr<Renderer> Create(Engine& engine, std::shared_ptr<RenderSurface> window,
                                           std::shared_ptr<QualitySettings> quality, std::string& error,
-                                          const std::filesystem::path& shaderCache = {});
+                                          const std::string& font = {}, const std::filesystem::path& shaderCache = {});
   ~Renderer() override;
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;

@@ -34,7 +34,12 @@ UiPainter::~UiPainter() {
 }
 
 bool UiPainter::Init(std::string& error, const std::string& fontPath, ShaderBinaryCache* cache) {
-  if (!atlas.LoadFile(fontPath, error)) return false;
+  std::string path = fontPath.empty() ? GlyphAtlas::DefaultFont() : fontPath;
+  if (path.empty()) {
+    error = "no interface font found; install fonts-dejavu-core or set RAGBRAWL_FONT";
+    return false;
+  }
+  if (!atlas.LoadFile(path, error)) return false;
   if (!program.Build("ui", shaders::kUiVertex, shaders::kUiFragment, error, {}, ShaderProgram::kDialect, cache))
     return false;
   glGenVertexArrays(1, &vao);

@@ -35,8 +35,8 @@ class UiPainter {
   UiPainter& operator=(const UiPainter&) = delete;
 
   // Needs a current GL context. `fontPath` defaults to DejaVu Sans.
-  bool Init(std::string& error, const std::string& fontPath = GlyphAtlas::kDefaultFont,
-            ShaderBinaryCache* cache = nullptr);
+  // An empty `fontPath` takes GlyphAtlas::DefaultFont().
+  bool Init(std::string& error, const std::string& fontPath = {}, ShaderBinaryCache* cache = nullptr);
 
   void Begin(glm::ivec2 screenSize);
   void End();  // draws everything queued since Begin

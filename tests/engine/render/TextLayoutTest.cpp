@@ -10,7 +10,7 @@ struct Text : ::testing::Test {
   GlyphAtlas atlas;
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(atlas.LoadFile(GlyphAtlas::kDefaultFont, error)) << error;
+    ASSERT_TRUE(atlas.LoadFile(GlyphAtlas::DefaultFont(), error)) << error;
   }
   TextLayout Lay(std::string_view s, ScreenRect box, TextStyle style = {}) { return LayoutText(atlas, DecodeUtf8(s), box, style); }
 };
@@ -97,7 +97,7 @@ TEST_F(Text, LinesBreakBetweenWordsAndAtNewLinesAndAlignInTheirBox) {
 TEST_F(Text, AFullAtlasSaysSoAndWorksAgainAfterAReset) {
   GlyphAtlas small(128);
   std::string error;
-  ASSERT_TRUE(small.LoadFile(GlyphAtlas::kDefaultFont, error));
+  ASSERT_TRUE(small.LoadFile(GlyphAtlas::DefaultFont(), error));
   TextStyle style;
   style.size = 60;
   TextLayout l = LayoutText(small, U"ABCDEFGHIJKLMNOPQRSTUVWXYZ", {0, 0, 5000, 100}, style);

@@ -35,16 +35,23 @@ struct AnalyticsFixture : ::testing::Test {
   }
 };
 
-TEST_F(AnalyticsFixture, UnconfiguredSaysSoOnceAndStillQueues) {
-  AnalyticsService analytics = Make();
-  analytics.Initialize();
-  analytics.Initialize();  // the scene with the start-up behaviour loaded again
-  EXPECT_FALSE(analytics.Configured());
-  EXPECT_EQ(lines.Count("Analytics is not configured"), 1);
-  analytics.DesignEvent("test_event");
-  auto queued = Lines(dir / "state" / AnalyticsService::kQueueFile);
-  ASSERT_EQ(queued.size(), 1u);
-  EXPECT_EQ(queued[0], (nlohmann::json{{"time", "T"}, {"session", "s1"}, {"event", "test_event"}}));
+const AnalyticsSettings kConfigured{"proj-1", "", "key"};
+
+TEST_F(AnalyticsFixture, UnconfiguredSaysSoOnceAndWritesNothing) {
+  // Half a configuration is none: both the project and the key are needed.
+  for (const AnalyticsSettings& settings :
+       {AnalyticsSettings{}, AnalyticsSettings{"proj-1", "env", ""}, AnalyticsSettings{"", "env", "key"}}) {
+    lines.Clear();
+    AnalyticsService analytics = Make(settings);
+    analytics.Initialize();
+    analytics.Initialize();  // the scene with the start-up behaviour loaded again
+    EXPECT_FALSE(analytics.Configured());
+    EXPECT_EQ(lines.Count("Analytics is not configured"), 1);
+    EXPECT_EQ(lines.Count("analytics is off"), 1);
+    analytics.DesignEvent("test_event");
+    EXPECT_EQ(analytics.QueuedCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "state")) << "not even the folder is made";
+  }
 }
 
 TEST_F(AnalyticsFixture, ConfiguredEventsCarryTheProjectButNeverTheKey) {
@@ -64,7 +71,7 @@ TEST_F(AnalyticsFixture, ConfiguredEventsCarryTheProjectButNeverTheKey) {
 }
 
 TEST_F(AnalyticsFixture, TheQueueRotatesAtOneMegabyte) {
-  AnalyticsService analytics = Make();
+  AnalyticsService analytics = Make(kConfigured);
   std::filesystem::create_directories(dir / "state");
   std::string full(AnalyticsService::kRotateBytes - 10, 'x');
   full += "\n";
@@ -83,14 +90,14 @@ TEST_F(AnalyticsFixture, TheQueueRotatesAtOneMegabyte) {
 
 TEST_F(AnalyticsFixture, AFailingQueueIsReportedOnceNamingThePath) {
   WriteFile(dir / "state", "a file where the folder should be");
-  AnalyticsService analytics = Make();
+  AnalyticsService analytics = Make(kConfigured);
   analytics.DesignEvent("a");
   analytics.DesignEvent("b");
   EXPECT_EQ(lines.Count("Analytics queue"), 1);
   EXPECT_EQ(lines.Count((dir / "state").string()), 1);
   EXPECT_EQ(analytics.QueuedCount(), 0);
 
-  AnalyticsService nowhere(log, {}, {}, "s", {});
+  AnalyticsService nowhere(log, kConfigured, {}, "s", {});
   nowhere.DesignEvent("a");
   nowhere.DesignEvent("b");
   EXPECT_EQ(lines.Count("no folder for its queue"), 1);
@@ -109,7 +116,7 @@ TEST_F(AnalyticsFixture, TheQueueNeverFollowsALinkOrGrowsSomethingElse) {
   std::filesystem::create_directories(dir / "state");
   WriteFile(dir / "victim", "someone else's file\n");
   std::filesystem::create_symlink(dir / "victim", dir / "state" / AnalyticsService::kQueueFile);
-  AnalyticsService analytics = Make();
+  AnalyticsService analytics = Make(kConfigured);
   analytics.DesignEvent("a");
   EXPECT_EQ(ReadFile(dir / "victim"), "someone else's file\n");
   EXPECT_EQ(analytics.QueuedCount(), 0);

@@ -1,0 +1,54 @@
+#!/bin/sh
+# Runs the game in a home of its own and checks what it leaves there: the log file of the last three
+# runs, no analytics without a configuration, and the help and exit codes a player sees.
+# Usage: game-files.sh RAGBRAWL WORKDIR
+set -u
+game="$1"
+work="$2"
+rm -rf "$work"
+mkdir -p "$work/home"
+export HOME="$work/home"
+unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_STATE_HOME
+state="$HOME/.local/state/ragbrawl"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Four short runs from another folder: the log holds the newest, the two before are kept, no more.
+cd "$work"
+for run in 1 2 3 4; do
+  "$game" --headless --frames 3 --seed "$run" >"$work/out.$run" 2>&1 || fail "run $run exited with $?: $(cat "$work/out.$run")"
+done
+[ -f "$state/ragbrawl.log" ] || fail "no $state/ragbrawl.log"
+[ -f "$state/ragbrawl.1.log" ] && [ -f "$state/ragbrawl.2.log" ] || fail "the two runs before are not kept: $(ls "$state")"
+[ -f "$state/ragbrawl.3.log" ] && fail "more than three runs kept"
+# The log file carries the same lines as the terminal.
+line=$(grep -m1 '^\[info\]' "$work/out.4" | sed 's/^\[info\] //')
+[ -n "$line" ] || fail "run 4 printed no info line"
+grep -qF "[info] $line" "$state/ragbrawl.log" || fail "the log file lacks the terminal's line '$line'"
+# Analytics is off without a project and key: nothing written, not even its queue.
+ls "$state" | grep -q analytics && fail "analytics wrote without being configured: $(ls "$state")"
+
+# Configured, the start-up event is queued.
+mkdir -p "$HOME/.config/ragbrawl"
+printf '{"analytics": {"projectId": "p", "apiKey": "k"}}\n' >"$HOME/.config/ragbrawl/settings.json"
+"$game" --headless --frames 3 >/dev/null 2>&1 || fail "the configured run failed"
+grep -q '"event":"test_event"' "$state/analytics.jsonl" 2>/dev/null || fail "a configured run queued no test_event"
+rm "$HOME/.config/ragbrawl/settings.json"
+
+# --log-level warning keeps info lines off the terminal and out of the file.
+"$game" --headless --frames 3 --log-level warning >"$work/out.quiet" 2>&1 || fail "--log-level warning run failed"
+grep -q '^\[info\]' "$work/out.quiet" && fail "info lines on the terminal at --log-level warning"
+grep -q '\[info\]' "$state/ragbrawl.log" && fail "info lines in the file at --log-level warning"
+
+# --data-dir keeps everything beside the saves.
+"$game" --headless --frames 3 --data-dir "$work/isolated" >/dev/null 2>&1 || fail "--data-dir run failed"
+[ -f "$work/isolated/ragbrawl.log" ] || fail "no log beside the saves with --data-dir"
+
+# Help and exit codes.
+"$game" -h >"$work/help" 2>&1 || fail "-h exited with $?"
+grep -qF "$state/ragbrawl.log" "$work/help" || fail "--help does not name the log file $state/ragbrawl.log"
+"$game" --headless --frames 1 -- >/dev/null 2>&1 || fail "-- at the end was refused"
+"$game" --no-such-flag >/dev/null 2>&1; [ $? -eq 2 ] || fail "an unknown flag is not exit 2"
+
+[ "$failures" = 0 ] && echo "ok" && exit 0
+exit 1
