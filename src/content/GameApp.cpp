@@ -12,6 +12,7 @@
 #include "content/ContentScenario.h"
 #include "content/GameReplays.h"
 #include "content/GameScenes.h"
+#include "content/GameSettings.h"
 #include "engine/anim/AnimCommands.h"
 #include "engine/app/AssetPaths.h"
 #include "engine/app/ConsoleOverlay.h"
@@ -37,6 +38,7 @@
 #include "platform/PlatformServices.h"
 #include "platform/ScenarioPlatform.h"
 #include "platform/Settings.h"
+#include "platform/SettingsStore.h"
 
 namespace rb {
 
@@ -53,11 +55,13 @@ std::string InterfaceFont(Log& log) {
 }
 
 // A window with its renderer; hidden ones (screenshots, scenario pictures) draw only when captured.
-std::shared_ptr<Renderer> OpenDisplay(Engine& engine, const LaunchOptions& o, bool visible, std::string& error) {
+std::shared_ptr<Renderer> OpenDisplay(Engine& engine, const LaunchOptions&, bool visible, std::string& error) {
+  const Settings& settings = engine.GetServices().Shared<SettingsStore>()->Current();
   WindowConfig wc;
-  wc.width = o.width;
-  wc.height = o.height;
-  wc.fullscreen = o.fullscreen.value_or(false);
+  wc.width = settings.windowWidth;
+  wc.height = settings.windowHeight;
+  wc.fullscreen = settings.fullscreen;
+  wc.vsync = settings.vsync;
   wc.hidden = !visible;
   auto window = Window::Open(wc, engine.GetLog(), error);
   if (!window) return nullptr;
@@ -137,8 +141,10 @@ int RunGame(const LaunchOptions& o) {
         "no sound bank found beside the game (expected soundbank/index.json); playing without sound");
 
   EnvLookup env = ProcessEnvironment();
-  Settings settings = Settings::Load(engine.GetLog(), Settings::DefaultPath(env));
+  std::filesystem::path settingsFile = Settings::DefaultPath(env);
+  Settings settings = Settings::Load(engine.GetLog(), settingsFile);
   PlatformOptions platform;
+  platform.settingsFile = settingsFile;
   platform.touch = o.touch;
   platform.language = o.language;
   platform.ads = o.ads;
@@ -157,9 +163,18 @@ int RunGame(const LaunchOptions& o) {
     if (!logFile) engine.GetLog().Warningf("{}; logging to the terminal only", error);
   }
   startupLines.reset();
-  auto quality = std::make_shared<QualitySettings>(o.quality.value_or(settings.quality), &engine.GetLog());
+  // Flags win for this run and are never written back.
+  auto settingsStore = engine.GetServices().Shared<SettingsStore>();
+  if (o.fullscreen)
+    settingsStore->OverrideForRun("fullscreen", *o.fullscreen, *o.fullscreen ? "--fullscreen" : "--windowed");
+  if (o.sizeGiven)
+    settingsStore->OverrideForRun("windowSize", std::to_string(o.width) + "x" + std::to_string(o.height), "--size");
+  if (o.quality) settingsStore->OverrideForRun("quality", *o.quality, "--quality");
+  auto quality = std::make_shared<QualitySettings>(settingsStore->Current().quality, &engine.GetLog());
   engine.GetServices().Provide(quality);
   RegisterQualityCommand(engine.GetConsole(), quality);
+  InstallSettingsApplier(engine);
+  RegisterSettingsCommands(engine);
   RegisterAnimCommands(engine);
   RegisterMatchCommands(engine);
   RegisterMenuCommands(engine);
@@ -237,7 +252,7 @@ int RunGame(const LaunchOptions& o) {
                  error.c_str());
     return 1;
   }
-  engine.GetTime().SetFrameRateTarget(60);
+  engine.GetTime().SetFrameRateTarget(settingsStore->Current().fpsCap);
   // A replay plays through its viewer (its own pacing and controls), then the menu comes.
   ReplayPlayer* player = ReplayPlayer::Find(engine);
   auto* window = engine.Service<Window>();

@@ -5,6 +5,7 @@
 #include "content/AutoplayBot.h"
 #include "content/ContentContext.h"
 #include "content/GameScenes.h"
+#include "content/GameSettings.h"
 #include "engine/app/Engine.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/input/Input.h"
@@ -27,6 +28,8 @@ bool InstallHeadlessGame(Engine& engine, const HeadlessGameOptions& options, std
   RegisterGameScenes(engine);
   RegisterMatchCommands(engine);
   RegisterAutoplayCommand(engine);
+  InstallSettingsApplier(engine);
+  RegisterSettingsCommands(engine);
   return true;
 }
 

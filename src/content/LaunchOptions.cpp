@@ -37,6 +37,7 @@ const std::vector<Flag>& Flags() {
          if (w < 320 || h < 240 || w > 16384 || h > 16384) return false;
          o.width = w;
          o.height = h;
+         o.sizeGiven = true;
          return true;
        }},
       {"--touch", nullptr, "play as on a phone: touch controls, the mouse acts as a finger", [](LaunchOptions& o, const std::string&) { return o.touch = true; }},

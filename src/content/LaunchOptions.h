@@ -14,10 +14,11 @@ struct LaunchOptions {
   bool help = false;
   bool version = false;
   bool headless = false;
-  bool window = false;  // --window: a scenario or autoplay run shows its window
+  bool window = false;             // --window: a scenario or autoplay run shows its window
   std::optional<bool> fullscreen;  // --fullscreen / --windowed
   int width = 1280;
   int height = 720;
+  bool sizeGiven = false;  // --size was on the command line; otherwise the settings' window size
   bool touch = false;
   std::string language;
   std::string dataDir;

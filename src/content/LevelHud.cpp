@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "content/DamageNumbers.h"
 #include "controls/Joystick.h"
 #include "controls/RunField.h"
 #include "controls/TouchField.h"
@@ -276,6 +277,7 @@ LevelHud BuildLevelHud(Scene& scene) {
   BuildTouchControls(canvas, hud);
   BuildWinPanel(canvas, hud);
   BuildLosePanel(canvas, hud);
+  canvas.AddComponent<DamageNumbers>().canvas = &canvas;
   return hud;
 }
 

@@ -166,7 +166,7 @@ LevelMenus AddLevelMenus(Scene& scene, const LevelMenuOptions& options) {
   // The music: the match manager switches it on when the countdown ends.
   SceneObject& music = scene.CreateObject("Music");
   auto& emitter = music.AddComponent<AudioEmitter>();
-  emitter.SetVolume(0.6f);
+  emitter.SetGroup(AudioGroup::Music);  // the music volume setting (0.6 unless changed) sets its loudness
   auto& manager = music.AddComponent<MusicManager>();
   manager.audioSource = &emitter;
   manager.musicTracks =

@@ -8,11 +8,14 @@
 #include "match/SavedKeys.h"
 #include "menus/UrlOpener.h"
 #include "platform/PrefsStore.h"
+#include "platform/Settings.h"
 
 namespace rb {
 
 void AudioControl::OnFirstFrame() {
-  GetEngine().GetTime().SetFrameRateTarget(kFrameRateTarget);
+  // The player's frame cap, 60 unless the settings say otherwise.
+  const Settings* settings = GetEngine().Service<Settings>();
+  GetEngine().GetTime().SetFrameRateTarget(settings ? settings->fpsCap : kFrameRateTarget);
   bool on = true;
   if (const PrefsStore* prefs = GetEngine().Service<PrefsStore>(); prefs && keys::Has(*prefs, keys::kSound))
     on = prefs->GetBool(keys::kSound.name, false);

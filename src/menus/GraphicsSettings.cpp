@@ -5,6 +5,7 @@
 #include "engine/app/Engine.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/ui/Dropdown.h"
+#include "platform/SettingsStore.h"
 
 namespace rb {
 
@@ -18,7 +19,12 @@ void GraphicsSettings::OnFirstFrame() {
 }
 
 void GraphicsSettings::OnGraphicsQualityChanged(int index) {
-  if (QualitySettings* quality = GetEngine().Service<QualitySettings>()) quality->SetQualityLevel(index);
+  QualitySettings* quality = GetEngine().Service<QualitySettings>();
+  if (!quality || !quality->SetQualityLevel(index)) return;
+  // Kept for the next run too.
+  std::string error;
+  if (SettingsStore* settings = GetEngine().Service<SettingsStore>())
+    if (!settings->Set("quality", index, error)) GetLog().Warning(error);
 }
 
 void GraphicsSettings::OnDestroy() {

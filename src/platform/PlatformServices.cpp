@@ -14,6 +14,7 @@
 #include "platform/LocalizationCatalog.h"
 #include "platform/PrefsCommands.h"
 #include "platform/PrefsStore.h"
+#include "platform/SettingsStore.h"
 #include "platform/SimulatedAdService.h"
 #include "platform/TimeScaleService.h"
 
@@ -56,7 +57,9 @@ AdPolicy ChooseAdPolicy(Log& log, const PlatformOptions& options, const Settings
 PlatformStartup InstallPlatformServices(Engine& engine, const PlatformOptions& options, const Settings& settings) {
   Log& log = engine.GetLog();
   Services& services = engine.GetServices();
-  services.Provide<Settings>(std::make_shared<Settings>(settings));
+  auto settingsStore = std::make_shared<SettingsStore>(log, options.settingsFile, settings);
+  services.Provide<SettingsStore>(settingsStore);
+  services.Provide<Settings>(settingsStore->CurrentHandle());
 
   std::shared_ptr<PrefsStore> store;
   std::filesystem::path stateDir = DefaultStateDir(options.env);

@@ -1,8 +1,8 @@
 // PlatformServices: creates every platform service for an Engine and provides it in engine.GetServices():
-// Settings, FileLock (the data folder's), PrefsStore, AdService (a SimulatedAdService, also provided and
-// run as itself), TimeScaleService, AudioService, DeviceInfo, LanguageService, LocalizationCatalog (also
-// as the UI's TextLocalizer) and AnalyticsService; then registers the `pref` console commands. The
-// store's sets, saves and delete-alls go into the engine's trace.
+// Settings (the live SettingsStore, and its current Settings), FileLock (the data folder's), PrefsStore, AdService (a
+// SimulatedAdService, also provided and run as itself), TimeScaleService, AudioService, DeviceInfo, LanguageService,
+// LocalizationCatalog (also as the UI's TextLocalizer) and AnalyticsService; then registers the `pref` console
+// commands. The store's sets, saves and delete-alls go into the engine's trace.
 #pragma once
 
 #include <filesystem>
@@ -24,6 +24,7 @@ struct PlatformOptions {
   std::optional<std::filesystem::path> dataDir;  // --data-dir DIR
   std::filesystem::path assets;                  // the assets folder; locale/ holds the tables
   bool inMemoryPrefs = false;                    // tests and tools: no data folder, no lock, no disk
+  std::filesystem::path settingsFile;            // where settings changes are written; empty keeps them in memory
   EnvLookup env = ProcessEnvironment();
 };
 

@@ -12,6 +12,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Layers.h"
 #include "engine/ui/Slider.h"
+#include "fighters/AiHP.h"
 #include "fighters/RagdollRigidbodyController.h"
 #include "match/SavedKeys.h"
 
@@ -241,6 +242,38 @@ TEST_F(CameraTest, ResumingAfterAPausePutsTheOrbitBackAsItWas) {
   script.MoveMouseBy({10, 0});
   Frame();
   EXPECT_NEAR(cam->Yaw(), yaw + 2.0f, kEps) << "then the mouse turns it again";
+}
+
+TEST_F(CameraTest, QLocksOnToTheNearestEnemyInFrontAndTheViewTurnsToKeepItInFrame) {
+  Build();
+  auto enemyAt = [this](const char* name, glm::vec3 at) {
+    SceneObject& e = S().CreateObject(name);
+    e.SetTag("Ai");
+    e.GetTransform().SetPosition(at);
+    e.AddComponent<AiHP>();
+    return &e;
+  };
+  SceneObject* behind = enemyAt("Behind", {1, 0, 0});  // the nearest, but behind the camera's view
+  SceneObject* ahead = enemyAt("Ahead", {-3, 0, 8});   // in front, off to the right of the view
+  SceneObject* far = enemyAt("Far", {1, 0, 40});       // in front, out of range
+  Frame();
+  EXPECT_EQ(cam->LockedTarget(), nullptr) << "off by default";
+  script.TapKey(Key::Q);
+  Frame(2);
+  EXPECT_EQ(cam->LockedTarget(), ahead);
+  Frame(120);
+  glm::vec3 look = Camera().Forward(), to = ahead->GetTransform().Position() - TargetPosition();
+  look.y = to.y = 0.0f;
+  EXPECT_GT(glm::dot(glm::normalize(look), glm::normalize(to)), 0.99f) << "the view turned to the enemy";
+  SceneObject* marker = S().Find("LockOnMarker");
+  ASSERT_NE(marker, nullptr);
+  EXPECT_NEAR(marker->GetTransform().Position().x, -3.0f, kEps);
+  script.TapKey(Key::Q);
+  Frame(2);
+  EXPECT_EQ(cam->LockedTarget(), nullptr);
+  EXPECT_FALSE(marker->ActiveSelf());
+  (void)behind;
+  (void)far;
 }
 
 TEST_F(CameraTest, TheDistanceIsClampedOnADesktopFromTheFirstFrameAndUsedAsIsOnATouchDevice) {

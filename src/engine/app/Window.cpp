@@ -104,7 +104,8 @@ void Window::AttachInput(std::shared_ptr<Input> in) {
 }
 
 void Window::BeginFrame(Engine& engine) {
-  if (engine.GetTime().FrameRateTarget() > 0) frameRateTarget = engine.GetTime().FrameRateTarget();
+  // 0 is no cap at all; -1 (never set) keeps the window's own.
+  if (engine.GetTime().FrameRateTarget() >= 0) frameRateTarget = engine.GetTime().FrameRateTarget();
   if (!PollEvents()) engine.Quit();
   if (sdlInput) sdlInput->ApplyCursor();
 }
@@ -205,6 +206,12 @@ void Window::SetFullscreen(bool value) {
   RefreshSize();  // some drivers report the new size only through this call
 }
 
+void Window::SetWindowSize(glm::ivec2 size) {
+  if (fullscreen || size.x <= 0 || size.y <= 0 || size == WindowSize()) return;
+  SDL_SetWindowSize(window, size.x, size.y);
+  RefreshSize();
+}
+
 void Window::SetVsync(bool on) {
   vsync = on && SDL_GL_SetSwapInterval(1) == 0;
   if (!on) SDL_GL_SetSwapInterval(0);
@@ -216,7 +223,7 @@ void Window::SwapBuffers() { SDL_GL_SwapWindow(window); }
 
 void Window::WaitForNextFrame() {
   std::uint64_t freq = SDL_GetPerformanceFrequency();
-  if (pacing && !vsync) {
+  if (pacing && !vsync && frameRateTarget != 0) {
     std::uint64_t period = freq / static_cast<std::uint64_t>(FrameRateTarget());
     std::uint64_t due = lastPresent + period;
     std::uint64_t now = SDL_GetPerformanceCounter();

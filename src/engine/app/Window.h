@@ -66,6 +66,7 @@ class Window : public EngineModule, public RenderSurface {
   bool Fullscreen() const { return fullscreen; }
   void SetFullscreen(bool value);
   void ToggleFullscreen() { SetFullscreen(!fullscreen); }
+  void SetWindowSize(glm::ivec2 size);  // window units; ignored while fullscreen
   bool Focused() const { return focused; }
   bool CloseRequested() const { return closeRequested; }
 
@@ -76,10 +77,10 @@ class Window : public EngineModule, public RenderSurface {
 
   bool Vsync() const { return vsync; }
   void SetVsync(bool on);
-  // The cap used when vsync is off or unavailable; 0 or less means 60. The engine's frame-rate
-  // target, when set, overrides it each frame.
+  // The cap used when vsync is off or unavailable; 0 is none, below 0 means 60. The engine's
+  // frame-rate target, when set (0 or more), overrides it each frame.
   void SetFrameRateTarget(int fps) { frameRateTarget = fps; }
-  int FrameRateTarget() const { return frameRateTarget > 0 ? frameRateTarget : 60; }
+  int FrameRateTarget() const { return frameRateTarget >= 0 ? frameRateTarget : 60; }
   // Pacing off lets screenshot and benchmark runs go flat out.
   void SetPacing(bool on) { pacing = on; }
 

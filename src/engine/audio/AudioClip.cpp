@@ -18,6 +18,27 @@ AudioClip::AudioClip(std::string clipName, int channelCount, int rate, std::vect
     throw std::invalid_argument("audio clip '" + name + "': sample rate " + std::to_string(sampleRate) +
                                 " must be positive");
   samples.resize(Frames() * static_cast<std::size_t>(channels));  // whole frames only
+  auto block = std::max<std::size_t>(1, static_cast<std::size_t>(kEnvelopeBlock * sampleRate)) *
+               static_cast<std::size_t>(channels);
+  for (std::size_t start = 0; start < samples.size(); start += block) {
+    int loudest = 0;
+    for (std::size_t i = start; i < std::min(samples.size(), start + block); ++i)
+      loudest = std::max(loudest, std::abs(static_cast<int>(samples[i])));
+    envelope.push_back(static_cast<float>(loudest) / 32768.0f);
+    peak = std::max(peak, envelope.back());
+  }
+}
+
+float AudioClip::PeakBetween(double from, double to) const {
+  if (envelope.empty() || to <= from) return 0.0f;
+  auto first = static_cast<std::ptrdiff_t>(std::floor(std::max(0.0, from) / kEnvelopeBlock));
+  auto last = static_cast<std::ptrdiff_t>(std::ceil(std::max(0.0, to) / kEnvelopeBlock));
+  auto size = static_cast<std::ptrdiff_t>(envelope.size());
+  first = std::clamp<std::ptrdiff_t>(first, 0, size);
+  last = std::clamp<std::ptrdiff_t>(last, first, size);
+  float loudest = 0.0f;
+  for (auto i = first; i < last; ++i) loudest = std::max(loudest, envelope[static_cast<std::size_t>(i)]);
+  return loudest;
 }
 
 ClipRef AudioClip::FromSamples(std::string name, int channels, int sampleRate, std::vector<std::int16_t> samples) {

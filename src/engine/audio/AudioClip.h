@@ -31,11 +31,19 @@ class AudioClip {
   double Seconds() const { return static_cast<double>(Frames()) / sampleRate; }
   const std::vector<std::int16_t>& Samples() const { return samples; }  // interleaved
 
+  // The loudest sample, 0..1 of full scale, over the whole clip or over [from, to) seconds into it
+  // (the limiter's look at what a voice is about to play).
+  static constexpr double kEnvelopeBlock = 0.01;  // seconds per envelope entry
+  float Peak() const { return peak; }
+  float PeakBetween(double from, double to) const;
+
  private:
   std::string name;
   int channels;
   int sampleRate;
   std::vector<std::int16_t> samples;
+  std::vector<float> envelope;  // the peak of each kEnvelopeBlock
+  float peak = 0.0f;
 };
 
 }  // namespace rb

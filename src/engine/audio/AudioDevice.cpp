@@ -14,12 +14,18 @@ namespace rb {
 namespace {
 
 constexpr double kEndSlack = 1e-9;  // frame times summed in floating point land a hair early or late
+// How far around a voice's position the limiter looks: our clock and the output's run a little apart,
+// and the output mixes ahead of what is heard, so the window covers a few mixing periods both ways.
+constexpr double kLookBehind = 0.03;
+constexpr double kLookAhead = 0.1;
 
 }  // namespace
 
-AudioDevice::AudioDevice(Engine& owner, std::unique_ptr<AudioBackend> output, int voiceLimit)
-    : engine(owner), backend(output ? std::move(output) : std::make_unique<NullAudioBackend>()),
-      maxVoices(std::max(1, voiceLimit)) {}
+AudioDevice::AudioDevice(Engine& owner, std::unique_ptr<AudioBackend> output, int voiceLimit, int copyLimit)
+    : engine(owner),
+      backend(output ? std::move(output) : std::make_unique<NullAudioBackend>()),
+      maxVoices(std::max(1, voiceLimit)),
+      maxCopiesPerClip(std::max(1, copyLimit)) {}
 
 AudioDevice::~AudioDevice() {
   for (const Voice& v : voices) backend->Stop(v.id);
@@ -35,10 +41,12 @@ AudioDevice& AudioDevice::Install(Engine& engine, const AudioDeviceConfig& confi
   if (!chosen) chosen = std::make_unique<NullAudioBackend>();
   if (AudioDevice* existing = Find(engine)) {
     existing->maxVoices = std::max(1, config.maxVoices);
+    existing->maxCopiesPerClip = std::max(1, config.maxCopiesPerClip);
     existing->UseBackend(std::move(chosen));
     return *existing;
   }
-  return engine.AddModule(std::make_shared<AudioDevice>(engine, std::move(chosen), config.maxVoices));
+  return engine.AddModule(
+      std::make_shared<AudioDevice>(engine, std::move(chosen), config.maxVoices, config.maxCopiesPerClip));
 }
 
 AudioDevice& AudioDevice::Of(Engine& engine) {
@@ -68,7 +76,9 @@ int AudioDevice::LoadSoundBank(const std::filesystem::path& folder) {
 
 void AudioDevice::SetMasterGain(float gain) { masterGain = std::isnan(gain) ? 0.0f : std::clamp(gain, 0.0f, 1.0f); }
 
-float AudioDevice::OutputGain() const { return muted ? 0.0f : masterGain * mixer.MasterGain(); }
+float AudioDevice::OutputGain() const {
+  return muted ? 0.0f : masterGain * mixer.MasterGain() * mixer.GroupVolume(AudioGroup::Master);
+}
 
 float AudioDevice::DistanceFade(float distance, float minDistance, float maxDistance) {
   float lo = std::max(0.0f, minDistance);
@@ -97,6 +107,7 @@ VoiceId AudioDevice::Start(AudioEmitter& emitter, const ClipRef& clip, float sca
     engine.GetTrace().Record("sound", {{"clip", clip->Name()}, {"object", emitter.Object().Path()}});
   if (clip->Seconds() <= 0.0) return 0;  // an empty clip is over before it starts
   Reap();
+  LimitCopies(clip);
   MakeRoom();
   Voice v;
   v.id = nextVoice++;
@@ -109,8 +120,44 @@ VoiceId AudioDevice::Start(AudioEmitter& emitter, const ClipRef& clip, float sca
   v.loop = !oneShot && emitter.Loop();
   v.start = Now();
   voices.push_back(v);
+  // Turn the mix down before the new voice is heard, not a frame later.
+  float before = limiterGain;
+  UpdateLimiter(true);
+  if (limiterGain != before) backend->SetListener(Listener());
   backend->Start(v.id, v.clip, ParamsFor(v, Listener().position), 0.0);
   return v.id;
+}
+
+void AudioDevice::LimitCopies(const ClipRef& clip) {
+  auto copies = std::count_if(voices.begin(), voices.end(), [&](const Voice& v) { return v.clip == clip; });
+  while (copies-- >= maxCopiesPerClip) {
+    // The oldest copy gives way: twenty blows of one sword sound like five, only louder, and clip.
+    auto victim = std::find_if(voices.begin(), voices.end(), [&](const Voice& v) { return v.clip == clip; });
+    backend->Stop(victim->id);
+    voices.erase(victim);
+  }
+}
+
+void AudioDevice::UpdateLimiter(bool attackOnly) {
+  double now = Now();
+  glm::vec3 ear = Listener().position;
+  float demand = 0.0f;
+  for (const Voice& v : voices) {
+    if (!v.emitter || Done(v, now)) continue;
+    VoiceParams p = ParamsFor(v, ear);
+    double at = ElapsedOf(v, now);
+    float peak = v.loop ? v.clip->Peak() : v.clip->PeakBetween(at - kLookBehind, at + kLookAhead);
+    demand += p.gain * (p.positional ? p.distanceGain : 1.0f) * peak;
+  }
+  demand *= OutputGain();
+  float target = demand > kCeiling ? kCeiling / demand : 1.0f;
+  if (target <= limiterGain) {
+    limiterGain = target;
+  } else if (!attackOnly) {
+    double dt = limiterTime < 0.0 ? 0.0 : std::max(0.0, now - limiterTime);
+    limiterGain = target - (target - limiterGain) * static_cast<float>(std::exp(-dt / kLimiterRelease));
+  }
+  if (!attackOnly) limiterTime = now;
 }
 
 void AudioDevice::MakeRoom() {
@@ -177,8 +224,8 @@ void AudioDevice::AddListener(AudioListener& listener) {
   std::erase_if(listeners, [](const Ref<AudioListener>& l) { return !l; });
   if (listeners.size() > 1 && !warnedListeners) {
     warnedListeners = true;
-    engine.GetLog().Warningf("audio: {} audio listeners are active; the one on '{}' hears the scene",
-                             listeners.size(), listener.Object().Path());
+    engine.GetLog().Warningf("audio: {} audio listeners are active; the one on '{}' hears the scene", listeners.size(),
+                             listener.Object().Path());
   }
 }
 
@@ -201,7 +248,7 @@ ListenerParams AudioDevice::Listener() const {
     p.forward = t.Forward();
     p.up = t.Up();
   }
-  p.gain = OutputGain();
+  p.gain = OutputGain() * limiterGain;
   return p;
 }
 
@@ -209,7 +256,8 @@ VoiceParams AudioDevice::ParamsFor(const Voice& v, const glm::vec3& ear) const {
   VoiceParams p;
   p.loop = v.loop;
   if (const AudioEmitter* e = v.emitter.Get()) {
-    p.gain = std::min(1.0f, e->Volume() * v.scale);
+    AudioGroup group = e->Group() == AudioGroup::Music ? AudioGroup::Music : AudioGroup::Effects;
+    p.gain = std::min(1.0f, e->Volume() * v.scale) * mixer.GroupVolume(group);
     p.positional = e->GetSpatialBlend() == SpatialBlend::ThreeD;
     p.position = e->GetTransform().Position();
     p.minDistance = e->MinDistance();
@@ -223,6 +271,7 @@ VoiceParams AudioDevice::ParamsFor(const Voice& v, const glm::vec3& ear) const {
 
 void AudioDevice::Render(Engine&) {
   Reap();
+  UpdateLimiter(false);
   ListenerParams ear = Listener();
   backend->SetListener(ear);
   for (const Voice& v : voices) backend->Update(v.id, ParamsFor(v, ear.position));
@@ -232,7 +281,7 @@ std::vector<AudioDevice::VoiceInfo> AudioDevice::Voices() const {
   std::vector<VoiceInfo> out;
   double now = Now();
   glm::vec3 ear = Listener().position;
-  float output = OutputGain();
+  float output = OutputGain() * limiterGain;
   for (const Voice& v : voices) {
     if (!v.emitter || Done(v, now)) continue;
     VoiceParams p = ParamsFor(v, ear);

@@ -30,13 +30,18 @@ enum class AudioBackendKind { Null, OpenAl };
 
 struct AudioDeviceConfig {
   AudioBackendKind backend = AudioBackendKind::Null;
-  std::string deviceName;  // OpenAL device; empty = the system default
-  int maxVoices = 64;      // sounds at once; the oldest one-shot gives way beyond that
+  std::string deviceName;    // OpenAL device; empty = the system default
+  int maxVoices = 64;        // sounds at once; the oldest one-shot gives way beyond that
+  int maxCopiesPerClip = 4;  // copies of one clip at once; the oldest copy gives way beyond that
 };
 
 class AudioDevice : public EngineModule {
  public:
-  AudioDevice(Engine& engine, std::unique_ptr<AudioBackend> backend, int maxVoices = 64);
+  // The loudest the summed output may reach: 1 dB below full scale, so a crowd never clips.
+  static constexpr float kCeiling = 0.891f;
+  static constexpr double kLimiterRelease = 0.3;  // seconds for the limiter to let go by 1/e
+
+  AudioDevice(Engine& engine, std::unique_ptr<AudioBackend> backend, int maxVoices = 64, int maxCopiesPerClip = 4);
   ~AudioDevice() override;
   AudioDevice(const AudioDevice&) = delete;
   AudioDevice& operator=(const AudioDevice&) = delete;
@@ -67,7 +72,12 @@ class AudioDevice : public EngineModule {
   // Silences all game output without stopping anything (the advertisement hold).
   void SetMuted(bool value) { muted = value; }
   bool Muted() const { return muted; }
-  float OutputGain() const;  // master gain × mixer "MasterVolume", 0 while muted
+  float OutputGain() const;  // master gain × mixer "MasterVolume" × the Master group, 0 while muted
+  // The master limiter: the factor (0..1] the output is turned down by so that the loudest the voices
+  // can add up to over the next few hundredths of a second stays under kCeiling. It drops at once when a
+  // voice starts and recovers over kLimiterRelease.
+  float LimiterGain() const { return limiterGain; }
+  int MaxCopiesPerClip() const { return maxCopiesPerClip; }
 
   AudioListener* ActiveListener() const;  // the most recently enabled live one, or null
 
@@ -75,11 +85,11 @@ class AudioDevice : public EngineModule {
   struct VoiceInfo {
     VoiceId id = 0;
     std::string clip;
-    std::string object;    // the emitter's object path
+    std::string object;  // the emitter's object path
     bool oneShot = false;
     bool loop = false;
-    double elapsed = 0.0;  // seconds into the clip
-    float audibleGain = 0.0f;  // volume × scale × distance fade × OutputGain()
+    double elapsed = 0.0;      // seconds into the clip
+    float audibleGain = 0.0f;  // volume × scale × group × distance fade × OutputGain() × LimiterGain()
   };
   std::vector<VoiceInfo> Voices() const;
   int VoiceCount() const;
@@ -120,6 +130,9 @@ class AudioDevice : public EngineModule {
   double ElapsedOf(const Voice& v, double now) const;
   void Reap();
   void MakeRoom();
+  void LimitCopies(const ClipRef& clip);
+  // Sets limiterGain from what the voices are about to play; `attackOnly` leaves a recovery for later.
+  void UpdateLimiter(bool attackOnly);
   ListenerParams Listener() const;
   VoiceParams ParamsFor(const Voice& v, const glm::vec3& listenerPosition) const;
 
@@ -130,6 +143,9 @@ class AudioDevice : public EngineModule {
   float masterGain = 1.0f;
   bool muted = false;
   int maxVoices;
+  int maxCopiesPerClip;
+  float limiterGain = 1.0f;
+  double limiterTime = -1.0;  // real time of the last recovery step
   std::vector<Voice> voices;  // start order
   VoiceId nextVoice = 1;
   std::vector<Ref<AudioListener>> listeners;  // enable order

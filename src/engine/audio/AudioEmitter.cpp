@@ -57,6 +57,7 @@ void AudioEmitter::Describe(nlohmann::json& out) const {
   out["clip"] = clip ? nlohmann::json(clip->Name()) : nlohmann::json(nullptr);
   out["isPlaying"] = IsPlaying();
   out["volume"] = volume;
+  out["group"] = group == AudioGroup::Music ? "Music" : "Effects";
   out["loop"] = loop;
   out["spatial"] = spatial == SpatialBlend::ThreeD ? "3D" : "2D";
   out["minDistance"] = minDistance;

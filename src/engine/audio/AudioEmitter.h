@@ -7,6 +7,7 @@
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/Behaviour.h"
 
 namespace rb {
@@ -31,11 +32,14 @@ class AudioEmitter : public Behaviour {
   void SetMinDistance(float value) { minDistance = value; }  // a max at or below min makes a step
   float MaxDistance() const { return maxDistance; }
   void SetMaxDistance(float value) { maxDistance = value; }
+  // The mixer group whose volume it sounds at: Effects unless told (Master counts as Effects).
+  AudioGroup Group() const { return group; }
+  void SetGroup(AudioGroup value) { group = value; }  // heard at the next frame
 
   void Play();  // the emitter's clip from its start; nothing without a clip
   void PlayOneShot(const ClipRef& oneShot, float volumeScale = 1.0f);  // never loops
-  void Stop();  // the clip and every one-shot
-  bool IsPlaying() const;  // the clip or any one-shot still sounding
+  void Stop();                                                         // the clip and every one-shot
+  bool IsPlaying() const;                                              // the clip or any one-shot still sounding
   double PlaybackTime() const;  // seconds into the clip (within the current pass when looping)
 
   void OnEnable() override;
@@ -51,6 +55,7 @@ class AudioEmitter : public Behaviour {
   SpatialBlend spatial = SpatialBlend::TwoD;
   float minDistance = 1.0f;
   float maxDistance = 500.0f;
+  AudioGroup group = AudioGroup::Effects;
   VoiceId voice = 0;  // the clip's voice; one-shots are the device's alone
 };
 

@@ -32,6 +32,10 @@ float AudioMixer::MasterGain() const {
   return DecibelsToGain(db);
 }
 
+void AudioMixer::SetGroupVolume(AudioGroup group, float volume) {
+  groups[static_cast<std::size_t>(group)] = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+}
+
 float AudioMixer::DecibelsToGain(float decibels) {
   if (!(decibels > kSilentDb)) return 0.0f;
   return std::pow(10.0f, decibels / 20.0f);

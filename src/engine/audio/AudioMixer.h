@@ -1,5 +1,6 @@
 // AudioMixer: the mix every emitter is routed through, with exposed volume parameters in decibels.
-// "MasterVolume" scales all game output; -80 dB or less is silence.
+// "MasterVolume" scales all game output; -80 dB or less is silence. Beside the exposed parameters the
+// mixer has the player's volume groups: Master over everything, then Music and Effects, each 0..1.
 #pragma once
 
 #include <string>
@@ -8,6 +9,8 @@
 #include <vector>
 
 namespace rb {
+
+enum class AudioGroup { Master, Music, Effects };
 
 class AudioMixer {
  public:
@@ -23,11 +26,17 @@ class AudioMixer {
 
   float MasterGain() const;  // "MasterVolume" as a linear factor
 
+  // A group's volume, clamped to 0..1 (NaN is 0). Voices of the Music or Effects group sound at their
+  // group's volume times Master's.
+  void SetGroupVolume(AudioGroup group, float volume);
+  float GroupVolume(AudioGroup group) const { return groups[static_cast<std::size_t>(group)]; }
+
   static float DecibelsToGain(float decibels);  // 0 dB = 1, -6 dB ≈ 0.5, -80 dB and below = 0
   static float GainToDecibels(float gain);      // 0 and below = -80 dB
 
  private:
   std::vector<std::pair<std::string, float>> parameters;
+  float groups[3] = {1.0f, 1.0f, 1.0f};
 };
 
 }  // namespace rb

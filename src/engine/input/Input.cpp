@@ -63,8 +63,12 @@ const Touch* Input::FindTouch(int fingerId) const {
   return nullptr;
 }
 
-glm::vec2 Input::DeadZone(glm::vec2 v) {
-  return {std::fabs(v.x) < kStickDeadZone ? 0.0f : v.x, std::fabs(v.y) < kStickDeadZone ? 0.0f : v.y};
+glm::vec2 Input::DeadZone(glm::vec2 v) const {
+  return {std::fabs(v.x) < deadZone ? 0.0f : v.x, std::fabs(v.y) < deadZone ? 0.0f : v.y};
+}
+
+void Input::SetStickDeadZone(float value) {
+  deadZone = std::isnan(value) ? kStickDeadZone : std::clamp(value, 0.0f, 0.9f);
 }
 
 void Input::Push(const InputEvent& event, int delayFrames) {
@@ -300,8 +304,8 @@ float Input::GetAxis(std::string_view name) {
   glm::vec2 right = RightStick();
   if (name == kHorizontal) return Stronger(horizontal, left.x);
   if (name == kVertical) return Stronger(vertical, left.y);
-  if (name == kMouseX) return mouseDelta.x * kMouseAxisPerPixel + right.x;
-  if (name == kMouseY) return mouseDelta.y * kMouseAxisPerPixel + right.y;
+  if (name == kMouseX) return (mouseDelta.x * kMouseAxisPerPixel + right.x) * (invertX ? -1.0f : 1.0f);
+  if (name == kMouseY) return (mouseDelta.y * kMouseAxisPerPixel + right.y) * (invertY ? -1.0f : 1.0f);
   if (name == kWheel) return wheel * kWheelAxisPerNotch;
   ReportUnknownAxis(name);
   return 0.0f;

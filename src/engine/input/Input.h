@@ -33,7 +33,7 @@ enum class InputDevice { KeyboardMouse, Gamepad, Touch };
 class Input : public EngineModule {
  public:
   static constexpr float kKeyboardAxisSpeed = 3.0f;  // units per second toward the keys' target, and back
-  static constexpr float kStickDeadZone = 0.19f;     // per axis, raw beyond it
+  static constexpr float kStickDeadZone = 0.15f;     // per axis, raw beyond it (the default)
   static constexpr float kMouseAxisPerPixel = 0.1f;
   static constexpr float kWheelAxisPerNotch = 0.1f;
   static constexpr int kMouseButtons = 3;
@@ -70,6 +70,16 @@ class Input : public EngineModule {
 
   glm::vec2 LeftStick() const { return DeadZone(sticks[0]); }
   glm::vec2 RightStick() const { return DeadZone(sticks[1]); }
+  // The player's stick dead zone (0..0.9 of the travel, per axis) and the look axes' inversion: "Mouse X"
+  // and "Mouse Y" read mirrored from both the mouse and the right stick.
+  float StickDeadZone() const { return deadZone; }
+  void SetStickDeadZone(float value);
+  void SetLookInversion(bool x, bool y) {
+    invertX = x;
+    invertY = y;
+  }
+  bool InvertX() const { return invertX; }
+  bool InvertY() const { return invertY; }
 
   InputDevice LastDevice() const { return lastDevice; }
 
@@ -148,7 +158,7 @@ class Input : public EngineModule {
 
   static std::size_t Index(Key k) { return static_cast<std::size_t>(k); }
   static bool ValidButton(int b) { return b >= 0 && b < kMouseButtons; }
-  static glm::vec2 DeadZone(glm::vec2 v);
+  glm::vec2 DeadZone(glm::vec2 v) const;
   bool Held(Key k) const { return keyHeld[Index(k)]; }
   void Apply(const InputEvent& e);
   void NoteDevice(const InputEvent& e);
@@ -184,6 +194,9 @@ class Input : public EngineModule {
   std::set<std::string, std::less<>> reportedAxes;
   Log* log = nullptr;
   bool keyboardSuppressed = false;
+  float deadZone = kStickDeadZone;
+  bool invertX = false;
+  bool invertY = false;
   InputDevice lastDevice = InputDevice::KeyboardMouse;
   std::vector<InputEvent> applied;  // this frame's, for the replay recorder
   bool replayFeed = false;

@@ -1,7 +1,9 @@
 #include "engine/render/QualitySettings.h"
 
-#include <fmt/format.h>
 #include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
 #include <cctype>
 
 #include "engine/core/Console.h"
@@ -51,15 +53,20 @@ void QualitySettings::AdaptToRenderer(const std::string& glRenderer, Log& log) {
   }
   if (configured || current == kSoftwareLevel) return;
   SetQualityLevel(kSoftwareLevel);
-  log.Infof("OpenGL draws on the CPU here ({}): starting at \"{}\" quality; --quality or the settings "
-            "file chooses another level",
-            glRenderer, levels[kSoftwareLevel].name);
+  log.Infof(
+      "OpenGL draws on the CPU here ({}): starting at \"{}\" quality; --quality or the settings "
+      "file chooses another level",
+      glRenderer, levels[kSoftwareLevel].name);
 }
 
 std::vector<std::string> QualitySettings::Names() const {
   std::vector<std::string> out;
   for (auto& l : levels) out.push_back(l.name);
   return out;
+}
+
+void QualitySettings::SetRenderScale(float scale) {
+  renderScaleOverride = std::isnan(scale) || scale <= 0.0f ? 0.0f : std::clamp(scale, 0.25f, 1.0f);
 }
 
 bool QualitySettings::SetQualityLevel(int index) {

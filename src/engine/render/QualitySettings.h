@@ -15,10 +15,10 @@ class Log;
 
 struct QualityLevel {
   std::string name;
-  int shadowMapSize = 0;          // texels along a side; 0 draws no shadows
-  int shadowFilterTaps = 1;       // 1, 4 or 9 samples: harder or softer shadow edges
-  int msaaSamples = 0;            // 0 for none
-  float renderScale = 1.0f;       // of the window's pixels; below 1 is upscaled
+  int shadowMapSize = 0;            // texels along a side; 0 draws no shadows
+  int shadowFilterTaps = 1;         // 1, 4 or 9 samples: harder or softer shadow edges
+  int msaaSamples = 0;              // 0 for none
+  float renderScale = 1.0f;         // of the window's pixels; below 1 is upscaled
   float particleMultiplier = 1.0f;  // scales emitted particle counts
   float fogDistanceScale = 1.0f;    // stretches the scene's fog distances (less fog is more to draw)
   int edgeSmoothing = 0;            // post-process anti-aliasing: 0 none, 1 common, 2 finer
@@ -51,6 +51,9 @@ class QualitySettings {
 
   int GetQualityLevel() const { return current; }
   const QualityLevel& Current() const { return levels[static_cast<std::size_t>(current)]; }
+  // The share of the window's pixels drawn: the player's choice when set (0.5..1), else the level's.
+  float RenderScale() const { return renderScaleOverride > 0.0f ? renderScaleOverride : Current().renderScale; }
+  void SetRenderScale(float scale);  // 0 (or below) hands it back to the level
   // Switches to level `index`; an index out of range changes nothing and returns false.
   bool SetQualityLevel(int index);
 
@@ -61,6 +64,7 @@ class QualitySettings {
  private:
   std::vector<QualityLevel> levels;
   int current = kDefaultLevel;
+  float renderScaleOverride = 0.0f;
   bool configured = false;
   struct Listener {
     int id;

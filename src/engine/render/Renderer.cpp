@@ -92,7 +92,9 @@ void Renderer::DrawFrame(Engine& engine) {
   Scene* current = engine.CurrentScene();
   Camera* camera = current ? Camera::FindMain(*current) : nullptr;
   if (camera) {
-    scene.Draw(*current, *camera, screen, quality->Current(), engine.GetTime().GameTime(), ps);
+    QualityLevel level = quality->Current();
+    level.renderScale = quality->RenderScale();  // the player's render scale, when set, beats the level's
+    scene.Draw(*current, *camera, screen, level, engine.GetTime().GameTime(), ps);
     scene.Present(screen, ps);
   } else {
     // A scene of UI alone (or none) draws on a plain dark backdrop.
@@ -121,7 +123,7 @@ void Renderer::DrawStatsOverlay(glm::ivec2 screen) {
       "{:.0f} fps  {:.1f} ms (render {:.1f} ms)\n{} draw calls  {} triangles\n{} meshes  {} particles  {} decals\n"
       "quality \"{}\": {}x{} x{:.2f}, MSAA {}, shadows {}\n{}",
       stats.fps, stats.frameMs, stats.renderMs, stats.drawCalls, stats.triangles, stats.instances, stats.particles,
-      stats.decals, q.name, target.x, target.y, q.renderScale, scene.Samples(),
+      stats.decals, q.name, target.x, target.y, quality->RenderScale(), scene.Samples(),
       scene.ShadowMapSize() > 0 ? std::to_string(scene.ShadowMapSize()) : std::string("off"), window->GlRenderer());
   float size = std::max(13.0f, std::round(static_cast<float>(screen.y) / 48.0f));
   TextStyle style;

@@ -12,6 +12,7 @@
 #include "engine/ui/LayoutChangeHandler.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/LayoutRect.h"
+#include "engine/ui/UiScale.h"
 
 namespace rb {
 
@@ -40,7 +41,9 @@ float Canvas::ScaleFactor() const {
   glm::vec2 screen = ScreenSize();
   float logW = std::log2(screen.x / reference.x);
   float logH = std::log2(screen.y / reference.y);
-  return std::exp2(logW + (logH - logW) * match);
+  float scale = std::exp2(logW + (logH - logW) * match);
+  if (const UiScale* ui = GetEngine().Service<UiScale>(); ui && ui->factor > 0.0f) scale *= ui->factor;
+  return scale;
 }
 
 glm::vec2 Canvas::Size() const { return ScreenSize() / ScaleFactor(); }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,50 @@ TEST(OpenAlWave, PlayedClipsReachTheOutputAtTheMixersAndDistancesGain) {
   EXPECT_GT(near, 1000);
   EXPECT_NEAR(static_cast<double>(midway) / near, 0.5, 0.05);
   EXPECT_LE(PeakOf({.spatial = SpatialBlend::ThreeD, .distance = 31}), 1);
+}
+
+// A crowd: twelve loud blows at once around the listener, each a different clip at 0.8 of full scale.
+// Added up they would reach nearly ten times full scale; the limiter keeps the written peak under its
+// ceiling and no sample is clipped.
+TEST(OpenAlWave, ACrowdOfBlowsNeverClips) {
+  if (!kWaveWriter.ours) GTEST_SKIP() << "ALSOFT_CONF is set by the environment";
+  {
+    Engine engine(QuietAudio());
+    AudioDevice& device = AudioDevice::Install(engine, Backend(AudioBackendKind::OpenAl));
+    if (std::string(device.BackendName()) != "openal") GTEST_SKIP() << "OpenAL's wave writer could not be opened";
+    engine.Scenes().Register("S", [](Scene& s) { s.CreateObject("Camera").AddComponent<AudioListener>(); });
+    engine.Scenes().LoadNow("S");
+    for (int i = 0; i < 12; ++i) {
+      auto& voice = engine.CurrentScene()->CreateObject("Blow " + std::to_string(i));
+      float angle = static_cast<float>(i) * 0.52f;
+      voice.GetTransform().SetPosition({std::sin(angle) * 2.0f, 0, std::cos(angle) * 2.0f});
+      auto& emitter = voice.AddComponent<AudioEmitter>();
+      emitter.SetSpatialBlend(i % 2 ? SpatialBlend::ThreeD : SpatialBlend::TwoD);
+      emitter.SetMinDistance(5);
+      emitter.SetMaxDistance(30);
+      std::vector<std::int16_t> pcm(44100 / 4);
+      for (std::size_t k = 0; k < pcm.size(); ++k)
+        pcm[k] = static_cast<std::int16_t>(std::lround(0.8 * 32767 * std::sin(6.2831853 * 220.0 * k / 44100.0)));
+      emitter.PlayOneShot(AudioClip::FromSamples("blow" + std::to_string(i), 1, 44100, std::move(pcm)));
+    }
+    for (int frame = 0; frame < 24; ++frame) {
+      engine.RunFrame(1.0 / 60);
+      std::this_thread::sleep_for(std::chrono::microseconds(16667));
+    }
+  }
+  PcmData pcm;
+  std::string error;
+  ASSERT_TRUE(WavCodec::ReadFile(kWaveWriter.wav, pcm, error)) << error;
+  int peak = 0, clipped = 0;
+  for (std::int16_t s : pcm.samples) {
+    peak = std::max(peak, std::abs(static_cast<int>(s)));
+    if (s >= 32767 || s <= -32767) ++clipped;
+  }
+  EXPECT_GT(peak, 3000) << "the crowd is still heard";
+  // Below full scale. On a loaded machine the output can mix one period with a new voice before the
+  // lowered gain lands, so the peak may pass the ceiling a little, but not full scale.
+  EXPECT_LT(peak, 32767);
+  EXPECT_EQ(clipped, 0);
 }
 
 }  // namespace
