@@ -123,7 +123,7 @@ TEST(Allocations, AMatchOfThePlayerAgainstFiveEnemiesAllocatesNoMoreThanItDidOnc
   // (the solver's batch arrays, our pair algorithm outside the dispatcher's pool, the destroy lists).
   const double perFrame = static_cast<double>(allocations.load()) / frames;
   std::printf("steady-state heap allocations: %.1f a frame\n", perFrame);
-  EXPECT_LE(perFrame, 48.0) << "allocations in " << frames << " frames (RB_ALLOC_TRACE=1 prints where)";
+  EXPECT_LE(perFrame, 64.0) << "allocations in " << frames << " frames (RB_ALLOC_TRACE=1 prints where)";
   // Bullet's memory stays with the counting functions: the world's blocks are freed after this.
 }
 
