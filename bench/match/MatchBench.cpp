@@ -1,11 +1,12 @@
 // How fast the game simulates, headless, on one thread: a match of the player (played by the autoplay
-// bot) against five enemies, and a stress arena where 100 fighters brawl. Each reports the simulated
+// bot) against five enemies, and a stress arena where 10 to 200 fighters brawl. Each reports the simulated
 // game seconds per wall second and the time per frame split into physics, animation, behaviours
 // (ragdoll drives included) and the rest.
 //
 //   taskset -c 0 bench/match/bench_match --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -152,11 +153,12 @@ BENCHMARK(BM_MatchOneVersusFive)
     ->Iterations(60 * 120)
     ->Unit(benchmark::kMillisecond);
 
-// A walled square with the 100 fighters in a grid 3 m apart, every one of them an enemy of the others.
+// A walled square with the fighters in a grid 3 m apart, every one of them an enemy of the others.
 void BuildStressArena(Scene& s, int fighters) {
   Engine& engine = s.GetEngine();
   const float spacing = 3.0f;
-  const float half = spacing * 5.0f + 2.0f;
+  const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(fighters))));
+  const float half = spacing * 0.5f * static_cast<float>(std::max(side, 10)) + 2.0f;
   arena::Sun(s, {});
   arena::Floor(s, {2 * half + 4, 2 * half + 4});
   arena::Solid(s, "Wall North", {0, 1.5f, half + 0.5f}, {2 * half + 2, 3, 1});
@@ -171,7 +173,6 @@ void BuildStressArena(Scene& s, int fighters) {
   FighterFactory factory(engine);
   std::vector<TemplateRef> kinds;
   for (const EnemySpec& e : data.enemies) kinds.push_back(factory.Enemy(e));
-  int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(fighters))));
   for (int i = 0; i < fighters; ++i) {
     glm::vec3 at(spacing * static_cast<float>(i % side) - 0.5f * spacing * static_cast<float>(side - 1), 0,
                  spacing * static_cast<float>(i / side) - 0.5f * spacing * static_cast<float>(side - 1));
@@ -179,13 +180,16 @@ void BuildStressArena(Scene& s, int fighters) {
   }
 }
 
-void BM_StressArena100(benchmark::State& state) {
+// N fighters brawling; us_per_fighter is the frame's time shared out, which stays flat while the
+// cost grows linearly with the crowd.
+void BM_StressArena(benchmark::State& state) {
   World w;
   if (!w.engine) {
     state.SkipWithError(w.error.c_str());
     return;
   }
-  RegisterProbed(*w.engine, "Stress", [](Scene& s) { BuildStressArena(s, 100); });
+  const int fighters = static_cast<int>(state.range(0));
+  RegisterProbed(*w.engine, "Stress", [fighters](Scene& s) { BuildStressArena(s, fighters); });
   double since = 0;
   auto start = [&] {
     Scene& s = w.Load("Stress");
@@ -204,8 +208,11 @@ void BM_StressArena100(benchmark::State& state) {
     since += kFrame;
   }
   w.Report(state);
+  if (w.times.frames > 0)
+    state.counters["us_per_fighter"] =
+        benchmark::Counter(w.times.total * 1e6 / static_cast<double>(w.times.frames) / fighters);
 }
-BENCHMARK(BM_StressArena100)->Iterations(60 * 30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StressArena)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Iterations(60 * 30)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace rb

@@ -35,6 +35,7 @@
 #include "match/MatchCommands.h"
 #include "menus/MenuCommands.h"
 #include "menus/MenuIcons.h"
+#include "platform/DataPaths.h"
 #include "platform/PlatformServices.h"
 #include "platform/ScenarioPlatform.h"
 #include "platform/Settings.h"
@@ -69,7 +70,10 @@ std::shared_ptr<Renderer> OpenDisplay(Engine& engine, const LaunchOptions&, bool
   if (auto input = engine.GetServices().Shared<Input>()) window->AttachInput(input);
   auto quality = engine.GetServices().Shared<QualitySettings>();
   quality->AdaptToRenderer(window->GlRenderer(), engine.GetLog());
-  auto renderer = Renderer::Create(engine, window, quality, error, InterfaceFont(engine.GetLog()));
+  // Linked shaders are kept between runs: most of a start-up's compiling is then a file read.
+  std::filesystem::path cache = DefaultCacheDir(ProcessEnvironment());
+  auto renderer = Renderer::Create(engine, window, quality, error, InterfaceFont(engine.GetLog()),
+                                   cache.empty() ? cache : cache / "shaders");
   if (!renderer) return nullptr;
   renderer->SetDrawEveryFrame(visible);
   engine.AddModule(renderer);

@@ -106,16 +106,32 @@ void RagdollEnemyAI::FireAttack() {
 }
 
 void RagdollEnemyAI::UpdateTarget() {
-  std::vector<SceneObject*> candidates = GetScene().FindAllWithTag("Player");
-  const std::vector<SceneObject*> enemies = GetScene().FindAllWithTag("Ai");
-  candidates.insert(candidates.end(), enemies.begin(), enemies.end());
-  std::erase(candidates, &Object());
-  if (candidates.empty()) {
+  // The players, then the enemies, in scene order, without this one. The scene keeps both lists, so
+  // a crowd drawing targets does not walk the whole scene for each fighter.
+  const std::vector<SceneObject*>& players = GetScene().ActiveWithTag("Player");
+  const std::vector<SceneObject*>& enemies = GetScene().ActiveWithTag("Ai");
+  SceneObject* self = &Object();
+  auto own = [self](const std::vector<SceneObject*>& list) {
+    return static_cast<std::size_t>(std::count(list.begin(), list.end(), self));
+  };
+  const std::size_t ownInPlayers = own(players);
+  const std::size_t count = players.size() + enemies.size() - ownInPlayers - own(enemies);
+  if (count == 0) {
     currentTarget = nullptr;
     return;
   }
   // Bodies stay candidates; a dead pick is dropped again at the next frame.
-  currentTarget = candidates[static_cast<std::size_t>(GetRandom().Range(static_cast<int>(candidates.size())))];
+  std::size_t pick = static_cast<std::size_t>(GetRandom().Range(static_cast<int>(count)));
+  auto nth = [self](const std::vector<SceneObject*>& list, std::size_t& left) -> SceneObject* {
+    for (SceneObject* o : list) {
+      if (o == self) continue;
+      if (left == 0) return o;
+      --left;
+    }
+    return nullptr;
+  };
+  SceneObject* target = nth(players, pick);
+  currentTarget = target ? target : nth(enemies, pick);
 }
 
 void RagdollEnemyAI::UpdateAnimator() {

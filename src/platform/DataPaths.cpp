@@ -53,6 +53,8 @@ std::filesystem::path HomeDir(const EnvLookup& env) {
 
 std::filesystem::path DefaultDataDir(const EnvLookup& env) { return XdgDir(env, "XDG_DATA_HOME", ".local/share"); }
 
+std::filesystem::path DefaultCacheDir(const EnvLookup& env) { return XdgDir(env, "XDG_CACHE_HOME", ".cache"); }
+
 std::filesystem::path DefaultConfigDir(const EnvLookup& env) { return XdgDir(env, "XDG_CONFIG_HOME", ".config"); }
 
 std::filesystem::path DefaultStateDir(const EnvLookup& env) { return XdgDir(env, "XDG_STATE_HOME", ".local/state"); }

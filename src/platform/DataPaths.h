@@ -21,6 +21,7 @@ std::filesystem::path HomeDir(const EnvLookup& env);
 // $XDG_<kind>_HOME/ragbrawl, else ~/<fallback>/ragbrawl. A relative XDG value is ignored, as the
 // XDG rules ask. Empty when no home is known either. Nothing is created.
 std::filesystem::path DefaultDataDir(const EnvLookup& env);    // XDG_DATA_HOME, ~/.local/share
+std::filesystem::path DefaultCacheDir(const EnvLookup& env);   // XDG_CACHE_HOME, ~/.cache
 std::filesystem::path DefaultConfigDir(const EnvLookup& env);  // XDG_CONFIG_HOME, ~/.config
 std::filesystem::path DefaultStateDir(const EnvLookup& env);   // XDG_STATE_HOME, ~/.local/state
 

@@ -40,6 +40,7 @@ SceneObject& Scene::CreateObject(std::string objectName, SceneObject* parent) {
   objects.push_back(std::make_unique<SceneObject>(*this, std::move(objectName)));
   SceneObject& o = *objects.back();
   o.constructed = buildDepth == 0;
+  ++hierarchyVersion;
   if (parent)
     o.GetTransform().SetParent(&parent->GetTransform(), false);
   else
@@ -121,16 +122,33 @@ SceneObject* Scene::FindAny(std::string_view objectName) const {
 }
 
 SceneObject* Scene::FindWithTag(std::string_view tag) const {
-  for (auto* o : AllObjects(false))
-    if (o->Tag() == tag) return o;
-  return nullptr;
+  const auto& tagged = ActiveWithTag(tag);
+  return tagged.empty() ? nullptr : tagged.front();
 }
 
-std::vector<SceneObject*> Scene::FindAllWithTag(std::string_view tag) const {
-  std::vector<SceneObject*> out;
-  for (auto* o : AllObjects(false))
-    if (o->Tag() == tag) out.push_back(o);
-  return out;
+std::vector<SceneObject*> Scene::FindAllWithTag(std::string_view tag) const { return ActiveWithTag(tag); }
+
+void Scene::CollectTagged(SceneObject* o, std::string_view tag, std::vector<SceneObject*>& out) const {
+  if (o->destroyed || !o->activeSelf) return;
+  if (o->Tag() == tag) out.push_back(o);
+  for (auto* c : o->GetTransform().Children()) CollectTagged(&c->Object(), tag, out);
+}
+
+const std::vector<SceneObject*>& Scene::ActiveWithTag(std::string_view tag) const {
+  TagList* list = nullptr;
+  for (auto& l : tagLists)
+    if (l->tag == tag) list = l.get();
+  if (!list) {
+    tagLists.push_back(std::make_unique<TagList>());
+    list = tagLists.back().get();
+    list->tag = std::string(tag);
+  }
+  if (list->version != hierarchyVersion) {
+    list->objects.clear();
+    for (auto* r : roots) CollectTagged(r, tag, list->objects);
+    list->version = hierarchyVersion;
+  }
+  return list->objects;
 }
 
 template <typename F>
@@ -227,6 +245,7 @@ void Scene::DestroyTree(SceneObject& object) {
     o->destroyed = true;
     o->life.reset();
   }
+  ++hierarchyVersion;
   needsCompact = true;
 }
 
@@ -241,6 +260,10 @@ void Scene::EndFrame() {
   double now = engine.GetTime().GameTime();
   // OnDestroy may queue further destroys; those that are due go in the same pass.
   for (int guard = 0; guard < 64 && !pendingDestroys.empty(); ++guard) {
+    // Most frames have destroys waiting (the blood of every blow) but none due: no lists for those.
+    if (std::none_of(pendingDestroys.begin(), pendingDestroys.end(),
+                     [now](const PendingDestroy& p) { return p.due <= now + 1e-9; }))
+      break;
     std::vector<PendingDestroy> due;
     std::vector<PendingDestroy> later;
     for (auto& p : pendingDestroys) (p.due <= now + 1e-9 ? due : later).push_back(p);

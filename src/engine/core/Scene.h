@@ -4,6 +4,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -42,6 +43,10 @@ class Scene {
   SceneObject* FindAny(std::string_view objectName) const;  // also inactive (tests, scenarios)
   SceneObject* FindWithTag(std::string_view tag) const;     // active objects only
   std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const;
+  // The same list without a copy: kept between calls and walked again only after the hierarchy
+  // changed (objects made, destroyed, activated, reparented or retagged). Read it at once: any such
+  // change, or a first call with another tag, may rebuild it.
+  const std::vector<SceneObject*>& ActiveWithTag(std::string_view tag) const;
   template <typename T>
   T* FindFirst() const {
     for (auto* o : AllObjects(false))
@@ -102,6 +107,7 @@ class Scene {
   void DestroyNow(SceneObject& object);
   void DestroyTree(SceneObject& object);
   void CollectObjects(SceneObject* o, bool includeInactive, std::vector<SceneObject*>& out) const;
+  void CollectTagged(SceneObject* o, std::string_view tag, std::vector<SceneObject*>& out) const;
   template <typename F>
   void ForEachLive(F&& f);
 
@@ -125,6 +131,15 @@ class Scene {
   template <typename F>
   void ForEachSystem(F&& f);
   std::vector<SystemEntry> systems;  // sorted by order, then creation
+  // Bumped whenever an object is made, destroyed, activated, reparented or retagged; objects keep
+  // their hierarchy activity, and the scene its tag lists, for one version.
+  std::uint64_t hierarchyVersion = 1;
+  struct TagList {
+    std::string tag;
+    std::vector<SceneObject*> objects;
+    std::uint64_t version = 0;
+  };
+  mutable std::vector<std::unique_ptr<TagList>> tagLists;
   int buildDepth = 0;
   bool unloading = false;
   bool needsCompact = false;

@@ -10,6 +10,11 @@ SceneObject::SceneObject(Scene& s, std::string n) : scene(s), name(std::move(n))
 
 SceneObject::~SceneObject() = default;
 
+void SceneObject::SetTag(std::string value) {
+  tag = std::move(value);
+  HierarchyChanged();  // the scene's lists of tagged objects
+}
+
 void SceneObject::SetLayer(int value) { layer = value < 0 ? 0 : (value > 31 ? 31 : value); }
 
 void SceneObject::SetLayerRecursive(int value) {
@@ -17,15 +22,23 @@ void SceneObject::SetLayerRecursive(int value) {
   for (auto* c : transform.Children()) c->Object().SetLayerRecursive(value);
 }
 
-bool SceneObject::ActiveInHierarchy() const {
-  for (const Transform* t = &transform; t; t = t->Parent())
-    if (!t->Object().activeSelf) return false;
-  return !destroyed;
+bool SceneObject::ActiveInHierarchy() const { return !destroyed && ChainActive(); }
+
+bool SceneObject::ChainActive() const {
+  if (chainVersion != scene.hierarchyVersion) {
+    const Transform* parent = transform.Parent();
+    chainActive = activeSelf && (!parent || parent->Object().ChainActive());
+    chainVersion = scene.hierarchyVersion;
+  }
+  return chainActive;
 }
+
+void SceneObject::HierarchyChanged() { ++scene.hierarchyVersion; }
 
 void SceneObject::SetActive(bool value) {
   if (activeSelf == value) return;
   activeSelf = value;
+  HierarchyChanged();
   NotifyActiveChanged();
 }
 

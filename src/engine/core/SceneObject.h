@@ -1,10 +1,12 @@
 // SceneObject: a named node of a Scene with a tag, a layer, an active flag, a Transform and components.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Behaviour.h"
@@ -25,12 +27,14 @@ class SceneObject {
   const std::string& Name() const { return name; }
   void SetName(std::string value) { name = std::move(value); }
   const std::string& Tag() const { return tag; }
-  void SetTag(std::string value) { tag = std::move(value); }
+  void SetTag(std::string value);
   int Layer() const { return layer; }
   void SetLayer(int value);
   void SetLayerRecursive(int value);
 
   bool ActiveSelf() const { return activeSelf; }
+  // Active itself and every ancestor too. Asked by every behaviour call, so the answer is kept until
+  // the scene's hierarchy next changes (an activation or a reparenting anywhere in it).
   bool ActiveInHierarchy() const;
   void SetActive(bool value);
 
@@ -55,8 +59,17 @@ class SceneObject {
   template <typename T>
   T* GetComponent() const {
     for (auto& c : components)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = As<T>(c.get())) return t;
     return nullptr;
+  }
+  // The component as a T, or null. A final class is matched by its type alone, which is much
+  // cheaper than a cast walking the hierarchy (the layout asks every element for its rectangle).
+  template <typename T>
+  static T* As(Behaviour* b) {
+    if constexpr (std::is_final_v<T>)
+      return typeid(*b) == typeid(T) ? static_cast<T*>(b) : nullptr;
+    else
+      return dynamic_cast<T*>(b);
   }
   template <typename T>
   std::vector<T*> GetComponents() const {
@@ -93,6 +106,9 @@ class SceneObject {
 
  private:
   friend class Scene;
+  friend class Transform;
+  bool ChainActive() const;
+  void HierarchyChanged();  // a parent changed: every kept activity answer of the scene is stale
   template <typename T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !ActiveInHierarchy()) return;
@@ -108,7 +124,9 @@ class SceneObject {
   std::string tag = "Untagged";
   int layer = 0;
   bool activeSelf = true;
-  bool constructed = false;  // its creation steps have been run (or it was made outside a build)
+  mutable bool chainActive = false;        // activeSelf of this object and all its ancestors ...
+  mutable std::uint64_t chainVersion = 0;  // ... as of this hierarchy version of the scene
+  bool constructed = false;                // its creation steps have been run (or it was made outside a build)
   bool destroyed = false;
   Transform transform;
   std::vector<std::unique_ptr<Behaviour>> components;

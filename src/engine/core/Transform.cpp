@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/SceneObject.h"
+
 namespace rb {
 
 glm::vec3 Transform::Position() const {
@@ -64,6 +66,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
   if (parent) std::erase(parent->children, this);
   parent = newParent;
   if (parent) parent->children.push_back(this);
+  owner.HierarchyChanged();
   if (keepWorld) {
     SetPosition(wp);
     SetRotation(wr);

@@ -139,6 +139,16 @@ class SolverWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   void solveConstraints(btContactSolverInfo& solverInfo) override;
+
+  // The islands' batches, kept from step to step so that a running world allocates nothing here.
+  struct Batch {
+    btAlignedObjectArray<btCollisionObject*> bodies;
+    btAlignedObjectArray<btPersistentManifold*> manifolds;
+    btAlignedObjectArray<btTypedConstraint*> joints;
+  };
+
+ private:
+  Batch batch;
 };
 
 // Convex pairs in which something can turn get several contact points at once when they touch with
@@ -151,6 +161,7 @@ struct ConvexPairCreateFunc : btCollisionAlgorithmCreateFunc {
   btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
                                                  const btCollisionObjectWrapper* a,
                                                  const btCollisionObjectWrapper* b) override;
+  static int AlgorithmSize();  // the largest algorithm it makes, for the dispatcher's pool
 };
 
 struct PhysicsWorld::Impl {

@@ -43,8 +43,9 @@ struct ByIsland {
 class IslandSolver : public btSimulationIslandManager::IslandCallback {
  public:
   IslandSolver(btContactSolverInfo& info, btConstraintSolver& solver, btTypedConstraint** sorted, int count,
-               btIDebugDraw* draw, btDispatcher* dispatcher)
-      : info(info), solver(solver), sorted(sorted), count(count), draw(draw), dispatcher(dispatcher) {}
+               btIDebugDraw* draw, btDispatcher* dispatcher, SolverWorld::Batch& batch)
+      : info(info), solver(solver), sorted(sorted), count(count), draw(draw), dispatcher(dispatcher),
+        batchBodies(batch.bodies), batchManifolds(batch.manifolds), batchJoints(batch.joints) {}
 
   void processIsland(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
                      int islandId) override {
@@ -85,9 +86,9 @@ class IslandSolver : public btSimulationIslandManager::IslandCallback {
   int count;
   btIDebugDraw* draw;
   btDispatcher* dispatcher;
-  btAlignedObjectArray<btCollisionObject*> batchBodies;
-  btAlignedObjectArray<btPersistentManifold*> batchManifolds;
-  btAlignedObjectArray<btTypedConstraint*> batchJoints;
+  btAlignedObjectArray<btCollisionObject*>& batchBodies;
+  btAlignedObjectArray<btPersistentManifold*>& batchManifolds;
+  btAlignedObjectArray<btTypedConstraint*>& batchJoints;
 };
 
 }  // namespace
@@ -97,8 +98,11 @@ void SolverWorld::solveConstraints(btContactSolverInfo& solverInfo) {
   for (int i = 0; i < m_constraints.size(); ++i) m_sortedConstraints[i] = m_constraints[i];
   m_sortedConstraints.quickSort(ByIsland());
   btTypedConstraint** sorted = m_sortedConstraints.size() ? &m_sortedConstraints[0] : nullptr;
+  batch.bodies.resize(0);
+  batch.manifolds.resize(0);
+  batch.joints.resize(0);
   IslandSolver islands(solverInfo, *m_constraintSolver, sorted, m_sortedConstraints.size(), getDebugDrawer(),
-                       getDispatcher());
+                       getDispatcher(), batch);
   m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
   m_islandManager->buildAndProcessIslands(getDispatcher(), this, &islands);
   islands.Flush();
@@ -157,12 +161,14 @@ btCollisionAlgorithm* ConvexPairCreateFunc::CreateCollisionAlgorithm(btCollision
     return rb && !rb->isStaticOrKinematicObject() && rb->getAngularFactor().length2() > 0;
   };
   if (turns(a) || turns(b)) {
-    // Larger than the dispatcher's pool blocks: from the heap, which the dispatcher frees it back to.
-    void* mem = btAlignedAlloc(sizeof(TurningPairAlgorithm), 16);
+    // From the dispatcher's pool, whose blocks are sized for it (see CollisionInfo).
+    void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(TurningPairAlgorithm));
     return new (mem) TurningPairAlgorithm(ci, a, b, &depth);
   }
   void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(btConvexConvexAlgorithm));
   return new (mem) btConvexConvexAlgorithm(ci.m_manifold, ci, a, b, &depth, 0, 0);
 }
+
+int ConvexPairCreateFunc::AlgorithmSize() { return static_cast<int>(sizeof(TurningPairAlgorithm)); }
 
 }  // namespace rb

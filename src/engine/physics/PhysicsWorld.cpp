@@ -56,7 +56,18 @@ btTransform BodyToObject(const BodyRecord& b, const btTransform& bodyPose) { ret
 
 // ---- the world -------------------------------------------------------------------------------------
 
-PhysicsWorld::Impl::Impl(Scene& s) : scene(s), dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
+namespace {
+// The dispatcher's pool holds our own pair algorithm too, so pairs that come and go as fighters move
+// about take their memory from it rather than from the heap.
+btDefaultCollisionConstructionInfo CollisionInfo() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_customCollisionAlgorithmMaxElementSize = ConvexPairCreateFunc::AlgorithmSize();
+  return info;
+}
+}  // namespace
+
+PhysicsWorld::Impl::Impl(Scene& s)
+    : scene(s), config(CollisionInfo()), dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
   InstallChildFilter();
   const int convex[] = {SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE};
   for (int x : convex)

@@ -5,6 +5,28 @@
 #include <fstream>
 #include <system_error>
 
+#ifdef RB_HAVE_ZLIB
+#include <zlib.h>
+
+#include <cstdlib>
+
+namespace {
+// zlib's deflate at a low level in place of stb's own: a 720p screenshot in about a tenth of the time,
+// a few per cent larger.
+unsigned char* DeflateFast(unsigned char* data, int length, int* outLength, int /*quality*/) {
+  uLongf size = compressBound(static_cast<uLong>(length));
+  auto* out = static_cast<unsigned char*>(std::malloc(size));
+  if (!out || compress2(out, &size, data, static_cast<uLong>(length), 2) != Z_OK) {
+    std::free(out);
+    return nullptr;
+  }
+  *outLength = static_cast<int>(size);
+  return out;
+}
+}  // namespace
+#define STBIW_ZLIB_COMPRESS DeflateFast
+#endif
+
 #define STBIW_WINDOWS_UTF8
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -52,6 +74,10 @@ bool PixelImage::SavePng(const std::filesystem::path& file, std::string& error) 
     error = "cannot create the folder " + file.parent_path().string() + ": " + ec.message();
     return false;
   }
+  // One filter for every row ("up": each row against the one above) rather than trying all five per
+  // row, which took more time than the compression; and a quick compression level.
+  stbi_write_force_png_filter = 2;
+  stbi_write_png_compression_level = 2;
   if (!stbi_write_png(file.string().c_str(), width, height, 4, rgba.data(), width * 4)) {
     error = "cannot write " + file.string();
     return false;

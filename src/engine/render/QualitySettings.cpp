@@ -14,10 +14,10 @@ namespace rb {
 const std::vector<QualityLevel>& QualitySettings::BuiltinLevels() {
   // Low and Medium must hold 60 frames a second on a software rasteriser at 720p.
   static const std::vector<QualityLevel> kLevels = {
-      {"Low", 0, 1, 0, 0.75f, 0.35f, 0.6f},
-      {"Medium", 1024, 1, 0, 1.0f, 0.65f, 0.8f},
-      {"High", 2048, 4, 4, 1.0f, 1.0f, 1.0f},
-      {"Ultra", 4096, 9, 8, 1.0f, 1.5f, 1.3f},
+      {"Low", 0, 1, 0, 0.75f, 0.35f, 0.6f, 0},
+      {"Medium", 1024, 1, 0, 1.0f, 0.65f, 0.8f, 0},
+      {"High", 2048, 4, 4, 1.0f, 1.0f, 1.0f, 0},
+      {"Ultra", 4096, 9, 8, 1.0f, 1.5f, 1.3f, 0},
   };
   return kLevels;
 }
@@ -41,7 +41,17 @@ bool QualitySettings::IsSoftwareRenderer(const std::string& glRenderer) {
 }
 
 void QualitySettings::AdaptToRenderer(const std::string& glRenderer, Log& log) {
-  if (configured || !IsSoftwareRenderer(glRenderer) || current == kSoftwareLevel) return;
+  if (!IsSoftwareRenderer(glRenderer)) return;
+  // Multisampling multiplies a CPU rasteriser's work per pixel; edge smoothing after the frame costs
+  // one pass. Shadow maps of more texels than the screen cost more to draw than they show.
+  for (QualityLevel& l : levels) {
+    if (l.msaaSamples > 0) {
+      l.edgeSmoothing = l.msaaSamples >= 8 ? 2 : 1;
+      l.msaaSamples = 0;
+    }
+    l.shadowMapSize = std::min(l.shadowMapSize, kSoftwareShadowMap);
+  }
+  if (configured || current == kSoftwareLevel) return;
   SetQualityLevel(kSoftwareLevel);
   log.Infof(
       "OpenGL draws on the CPU here ({}): starting at \"{}\" quality; --quality or the settings "

@@ -21,12 +21,14 @@ struct QualityLevel {
   float renderScale = 1.0f;         // of the window's pixels; below 1 is upscaled
   float particleMultiplier = 1.0f;  // scales emitted particle counts
   float fogDistanceScale = 1.0f;    // stretches the scene's fog distances (less fog is more to draw)
+  int edgeSmoothing = 0;            // post-process anti-aliasing: 0 none, 1 common, 2 finer
 };
 
 class QualitySettings {
  public:
-  static constexpr int kDefaultLevel = 2;   // "High"
-  static constexpr int kSoftwareLevel = 1;  // "Medium": the most a software rasteriser draws at 60 fps
+  static constexpr int kDefaultLevel = 2;          // "High"
+  static constexpr int kSoftwareLevel = 1;         // "Medium": the most a software rasteriser draws at 60 fps
+  static constexpr int kSoftwareShadowMap = 2048;  // the largest shadow map on a software rasteriser
 
   // `configured` comes from the settings file or --quality: -1 means unset and picks "High"; a value
   // out of range picks "High" too, with a warning naming the value when a log is given.
@@ -42,8 +44,9 @@ class QualitySettings {
   bool Configured() const { return configured; }
   // An OpenGL renderer string of a CPU rasteriser (Mesa's llvmpipe, softpipe, swrast).
   static bool IsSoftwareRenderer(const std::string& glRenderer);
-  // A run in which no level was chosen yet and that draws on a software rasteriser starts at kSoftwareLevel,
-  // and says so; on hardware, or with a configured level, nothing changes.
+  // On a software rasteriser the levels trade multisampling for edge smoothing and keep their shadow
+  // maps to kSoftwareShadowMap; a run in which no level was chosen yet starts at kSoftwareLevel, and
+  // says so. On hardware nothing changes.
   void AdaptToRenderer(const std::string& glRenderer, Log& log);
 
   int GetQualityLevel() const { return current; }

@@ -32,15 +32,17 @@ Renderer::Renderer(std::shared_ptr<RenderSurface> w, std::shared_ptr<QualitySett
 
 std::shared_ptr<Renderer> Renderer::Create(Engine& engine, std::shared_ptr<RenderSurface> window,
                                            std::shared_ptr<QualitySettings> quality, std::string& error,
-                                           const std::string& font) {
+                                           const std::string& font, const std::filesystem::path& shaderCache) {
   if (!window || !quality) {
     error = "the renderer needs a window and the quality settings";
     return nullptr;
   }
   std::shared_ptr<Renderer> r(new Renderer(window, quality));
-  if (!r->scene.Init(error)) return nullptr;
+  if (!shaderCache.empty())
+    r->shaderCache = std::make_unique<ShaderBinaryCache>(shaderCache, ShaderBinaryCache::DriverId());
+  if (!r->scene.Init(error, r->shaderCache.get())) return nullptr;
   std::string fontError;
-  if (!r->painter.Init(fontError, font)) {
+  if (!r->painter.Init(fontError, font, r->shaderCache.get())) {
     error = "the UI cannot draw text: " + fontError;
     return nullptr;
   }

@@ -18,6 +18,7 @@
 #include "engine/render/PixelImage.h"
 #include "engine/render/RenderSurface.h"
 #include "engine/render/SceneRenderer.h"
+#include "engine/render/ShaderBinaryCache.h"
 #include "engine/render/UiPainter.h"
 #include "engine/render/UiRenderer.h"
 
@@ -41,10 +42,11 @@ struct FrameStats {
 class Renderer : public EngineModule {
  public:
   // Needs the window's GL context current. Null with `error` set when a shader or the font fails.
-  // An empty `font` takes GlyphAtlas::DefaultFont().
+  // An empty `font` takes GlyphAtlas::DefaultFont(). With a `shaderCache` folder the linked shader
+  // programs are kept there for the next start.
   static std::shared_ptr<Renderer> Create(Engine& engine, std::shared_ptr<RenderSurface> window,
                                           std::shared_ptr<QualitySettings> quality, std::string& error,
-                                          const std::string& font = {});
+                                          const std::string& font = {}, const std::filesystem::path& shaderCache = {});
   ~Renderer() override;
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -93,6 +95,7 @@ class Renderer : public EngineModule {
 
   std::shared_ptr<RenderSurface> window;
   std::shared_ptr<QualitySettings> quality;
+  std::unique_ptr<ShaderBinaryCache> shaderCache;
   SceneRenderer scene;
   UiPainter painter;
   UiRenderer ui;

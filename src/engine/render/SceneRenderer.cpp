@@ -99,19 +99,25 @@ SceneRenderer::~SceneRenderer() {
 
 int SceneRenderer::VariantFor(int taps) { return taps >= 9 ? 3 : taps >= 4 ? 2 : taps >= 1 ? 1 : 0; }
 
-bool SceneRenderer::Init(std::string& error) {
+bool SceneRenderer::Init(std::string& error, ShaderBinaryCache* cache) {
   const int taps[kShadowVariants] = {0, 1, 4, 9};
+  constexpr ShaderDialect d = ShaderProgram::kDialect;
   for (int v = 0; v < kShadowVariants; ++v) {
     std::string defines = shaders::LightingDefines(taps[v]);
-    if (!meshPrograms[v].Build("mesh", shaders::kMeshVertex, shaders::kMeshFragment, error, defines) ||
-        !decalPrograms[v].Build("decal", shaders::kDecalVertex, shaders::kDecalFragment, error, defines))
+    if (!meshPrograms[v].Build("mesh", shaders::kMeshVertex, shaders::kMeshFragment, error, defines, d, cache) ||
+        !decalPrograms[v].Build("decal", shaders::kDecalVertex, shaders::kDecalFragment, error, defines, d, cache))
       return false;
   }
-  if (!depthProgram.Build("depth", shaders::kDepthVertex, shaders::kDepthFragment, error) ||
+  if (!depthProgram.Build("depth", shaders::kDepthVertex, shaders::kDepthFragment, error, {}, d, cache) ||
       !particleProgram.Build("particle", shaders::kParticleVertex, shaders::kParticleFragment, error,
-                             shaders::LightingDefines(0)) ||
-      !presentProgram.Build("present", shaders::kPresentVertex, shaders::kPresentFragment, error))
+                             shaders::LightingDefines(0), d, cache) ||
+      !presentProgram.Build("present", shaders::kPresentVertex, shaders::kPresentFragment, error, {}, d, cache))
     return false;
+  skipDecode = epoxy_has_gl_extension("GL_EXT_texture_sRGB_decode");
+  for (int q = 0; q < 2; ++q)
+    if (!fxaaPrograms[q].Build("fxaa", shaders::kPresentVertex, shaders::kFxaaFragment, error,
+                               shaders::FxaaDefines(q + 1, !skipDecode), d, cache))
+      return false;
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
   glGenBuffers(1, &instanceBuffer);
   glGenBuffers(1, &particleBuffer);
@@ -291,6 +297,7 @@ void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 sc
   screen = glm::max(screen, glm::ivec2(1));
   glm::ivec2 size = glm::max(glm::ivec2(glm::round(glm::vec2(screen) * quality.renderScale)), glm::ivec2(1));
   EnsureTargets(size, quality.msaaSamples);
+  smoothing = quality.edgeSmoothing;
 
   float aspect = static_cast<float>(screen.x) / static_cast<float>(screen.y);
   glm::mat4 view = camera.ViewMatrix();
@@ -530,6 +537,32 @@ void SceneRenderer::DrawParticles(const Scene& scene, const Lighting& l, const C
 void SceneRenderer::Present(glm::ivec2 screen, PassStats& stats) {
   glDisable(GL_SCISSOR_TEST);
   glm::ivec2 size = targetSize;
+  if (smoothing > 0) {
+    if (samples > 0) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFbo);
+      glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, screen.x, screen.y);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    ShaderProgram& p = fxaaPrograms[smoothing >= 2 ? 1 : 0];
+    p.Use();
+    glUniform1i(p.Uniform("uScene"), 0);
+    glUniform2f(p.Uniform("uTexel"), 1.0f / static_cast<float>(size.x), 1.0f / static_cast<float>(size.y));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneTexture);
+    if (skipDecode) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    if (skipDecode) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_DECODE_EXT);
+    ++stats.drawCalls;
+    ++stats.triangles;
+    return;
+  }
 #ifndef RB_GLES
   // With sRGB conversion off, a blit copies the stored (already encoded) bytes as they are: the
   // cheapest way onto the screen. Multisamples resolve first into a target of the same format, as

@@ -15,6 +15,7 @@
 namespace rb {
 
 class Scene;
+class ShaderBinaryCache;
 class Camera;
 class Light;
 struct QualityLevel;
@@ -35,12 +36,13 @@ class SceneRenderer {
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-  bool Init(std::string& error);  // needs a current GL context
+  bool Init(std::string& error, ShaderBinaryCache* cache = nullptr);  // needs a current GL context
 
   // Renders the scene as seen by `camera` into the offscreen target for a screen of `screen` pixels.
   void Draw(const Scene& scene, const Camera& camera, glm::ivec2 screen, const QualityLevel& quality, double gameTime,
             PassStats& stats);
-  // Copies the last drawn target onto framebuffer 0, filling `screen`.
+  // Copies the last drawn target onto framebuffer 0, filling `screen`, smoothing edges on the way
+  // when the level asks for it.
   void Present(glm::ivec2 screen, PassStats& stats);
 
   glm::ivec2 TargetSize() const { return targetSize; }
@@ -87,6 +89,9 @@ class SceneRenderer {
   static int VariantFor(int shadowTaps);
   ShaderProgram meshPrograms[kShadowVariants], decalPrograms[kShadowVariants];
   ShaderProgram depthProgram, particleProgram, presentProgram;
+  ShaderProgram fxaaPrograms[2];  // edge smoothing 1 and 2
+  bool skipDecode = false;        // the driver can read the sRGB target's stored values as they are
+  int smoothing = 0;              // the last drawn level's edge smoothing, for Present
   MeshCache meshes;
   BatchList opaque, transparent, shadowCasters;
   std::vector<MeshInstance> upload;  // one pass's instances, contiguous

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "engine/render/ShaderBinaryCache.h"
+
 namespace rb {
 
 namespace {
@@ -39,9 +41,23 @@ std::string ShaderProgram::Header(ShaderDialect dialect) {
 }
 
 bool ShaderProgram::Build(std::string_view name, std::string_view vs, std::string_view fs, std::string& error,
-                          std::string_view defines, ShaderDialect dialect) {
+                          std::string_view defines, ShaderDialect dialect, ShaderBinaryCache* cache) {
   std::string log;
   std::string head = Header(dialect) + std::string(defines);
+  std::uint64_t key = 0;
+  if (cache) {
+    std::string all = head;
+    all.append(vs).append(1, '\0').append(fs);
+    key = ShaderBinaryCache::Key(all);
+    GLuint cached = glCreateProgram();
+    if (cache->Load(cached, key)) {
+      if (program) glDeleteProgram(program);
+      program = cached;
+      uniforms.clear();
+      return true;
+    }
+    glDeleteProgram(cached);
+  }
   GLuint v = Compile(GL_VERTEX_SHADER, head + std::string(vs), log);
   if (!v) {
     error = std::string(name) + " vertex shader: " + log;
@@ -54,6 +70,7 @@ bool ShaderProgram::Build(std::string_view name, std::string_view vs, std::strin
     return false;
   }
   GLuint p = glCreateProgram();
+  if (cache) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
   glAttachShader(p, v);
   glAttachShader(p, f);
   glLinkProgram(p);
@@ -70,6 +87,7 @@ bool ShaderProgram::Build(std::string_view name, std::string_view vs, std::strin
     glDeleteProgram(p);
     return false;
   }
+  if (cache) cache->Store(p, key);
   if (program) glDeleteProgram(program);
   program = p;
   uniforms.clear();

@@ -8,6 +8,8 @@
 
 namespace rb {
 
+class ShaderBinaryCache;
+
 enum class ShaderDialect { Desktop, Es };  // GLSL 3.30 core, or GLSL ES 3.00 for phones and browsers
 
 class ShaderProgram {
@@ -26,9 +28,10 @@ class ShaderProgram {
   static std::string Header(ShaderDialect dialect);
 
   // Compiles and links; `defines` go between the header and the sources. On failure `error` holds
-  // the stage and the driver's log.
+  // the stage and the driver's log. With a cache, a binary saved by an earlier run is tried first and a
+  // freshly linked program is saved for the next.
   bool Build(std::string_view name, std::string_view vertexSource, std::string_view fragmentSource, std::string& error,
-             std::string_view defines = {}, ShaderDialect dialect = kDialect);
+             std::string_view defines = {}, ShaderDialect dialect = kDialect, ShaderBinaryCache* cache = nullptr);
   void Use() const;
   unsigned int Id() const { return program; }
   int Uniform(const char* name);  // -1 when the linker dropped it

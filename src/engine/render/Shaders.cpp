@@ -89,7 +89,10 @@ void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   vec4 world = model * vec4(aPosition, 1.0);
   vWorldPos = world.xyz;
-  vNormal = transpose(inverse(mat3(model))) * aNormal;
+  // The inverse transpose of a rotation times a scale, without an inverse per vertex: each axis
+  // divided by its squared length.
+  vec3 axes = vec3(dot(aModel0.xyz, aModel0.xyz), dot(aModel1.xyz, aModel1.xyz), dot(aModel2.xyz, aModel2.xyz));
+  vNormal = mat3(model) * (aNormal / max(axes, vec3(1e-12)));
   vShadow = ShadowCoord(world.xyz, normalize(vNormal));
   // Vertex colours are sRGB bytes; light works in linear.
   vColour = vec4(pow(aColour.rgb, vec3(2.2)), aColour.a) * aTint;
@@ -282,6 +285,62 @@ void main() {
 }
 )";
 
+// Edge smoothing after the scene is drawn, in place of multisampling on a CPU rasteriser (a quarter
+// of the cost at 4x): each pixel looks at its four diagonal neighbours and, on an edge, blends along
+// it. It reads the target's stored sRGB values (decoding skipped), which is the perceptual space the
+// edge test wants, and writes them as they are; without the skip it decodes and encodes itself.
+const char* const kFxaaFragment = R"(
+#ifndef FXAA_SPAN
+#define FXAA_DECODED 0
+#define FXAA_SPAN 8.0
+#define FXAA_EDGE_THRESHOLD 0.125
+#define FXAA_EDGE_MIN 0.0312
+#endif
+uniform sampler2D uScene;
+uniform vec2 uTexel;
+in vec2 vUv;
+layout(location = 0) out vec4 fragColour;
+vec3 Load(vec2 uv) {
+#if FXAA_DECODED
+  vec3 c = clamp(texture(uScene, uv).rgb, 0.0, 1.0);
+  return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+#else
+  return texture(uScene, uv).rgb;
+#endif
+}
+float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+  vec3 m = Load(vUv);
+  float lm = Luma(m);
+  float nw = Luma(Load(vUv + vec2(-uTexel.x, -uTexel.y)));
+  float ne = Luma(Load(vUv + vec2(uTexel.x, -uTexel.y)));
+  float sw = Luma(Load(vUv + vec2(-uTexel.x, uTexel.y)));
+  float se = Luma(Load(vUv + vec2(uTexel.x, uTexel.y)));
+  float lo = min(lm, min(min(nw, ne), min(sw, se)));
+  float hi = max(lm, max(max(nw, ne), max(sw, se)));
+  if (hi - lo < max(FXAA_EDGE_MIN, hi * FXAA_EDGE_THRESHOLD)) {
+    fragColour = vec4(m, 1.0);
+    return;
+  }
+  vec2 dir = vec2((sw + se) - (nw + ne), (nw + sw) - (ne + se));
+  float reduce = max((nw + ne + sw + se) * (0.25 / 8.0), 1.0 / 128.0);
+  float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+  dir = clamp(dir * scale, vec2(-FXAA_SPAN), vec2(FXAA_SPAN)) * uTexel;
+  vec3 a = 0.5 * (Load(vUv + dir * (1.0 / 3.0 - 0.5)) + Load(vUv + dir * (2.0 / 3.0 - 0.5)));
+  vec3 b = a * 0.5 + 0.25 * (Load(vUv - dir * 0.5) + Load(vUv + dir * 0.5));
+  float lb = Luma(b);
+  fragColour = vec4((lb < lo || lb > hi) ? a : b, 1.0);
+}
+)";
+
+std::string FxaaDefines(int quality, bool decoded) {
+  // 1: the common settings; 2 and up also smooths fainter edges along longer runs.
+  const bool fine = quality >= 2;
+  return std::string("#define FXAA_DECODED ") + (decoded ? "1" : "0") + "\n#define FXAA_SPAN " +
+         (fine ? "8.0" : "6.0") + "\n#define FXAA_EDGE_THRESHOLD " + (fine ? "0.125" : "0.166") +
+         "\n#define FXAA_EDGE_MIN " + (fine ? "0.0312" : "0.0625") + "\n";
+}
+
 const char* const kUiVertex = R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
@@ -339,6 +398,7 @@ const std::vector<Source>& All() {
                                            {"particle", kParticleVertex, kParticleFragment, true},
                                            {"decal", kDecalVertex, kDecalFragment, true},
                                            {"present", kPresentVertex, kPresentFragment, false},
+                                           {"fxaa", kPresentVertex, kFxaaFragment, false},
                                            {"ui", kUiVertex, kUiFragment, false}};
   return kAll;
 }

@@ -19,6 +19,10 @@ const std::vector<Source>& All();  // every program the renderer builds
 // rasteriser pays for both sides of a branch): 0 (no shadows), 1, 4 or 9 samples.
 std::string LightingDefines(int shadowTaps);
 
+// The edge smoothing's settings for a quality (1 common, 2 finer), reading decoded (linear) texels
+// when the driver cannot skip the decoding.
+std::string FxaaDefines(int quality, bool decoded);
+
 extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
 extern const char* const kDepthVertex;
@@ -29,6 +33,7 @@ extern const char* const kDecalVertex;
 extern const char* const kDecalFragment;
 extern const char* const kPresentVertex;
 extern const char* const kPresentFragment;
+extern const char* const kFxaaFragment;
 extern const char* const kUiVertex;
 extern const char* const kUiFragment;
 

@@ -33,14 +33,15 @@ UiPainter::~UiPainter() {
   if (atlasTexture) glDeleteTextures(1, &atlasTexture);
 }
 
-bool UiPainter::Init(std::string& error, const std::string& fontPath) {
+bool UiPainter::Init(std::string& error, const std::string& fontPath, ShaderBinaryCache* cache) {
   std::string path = fontPath.empty() ? GlyphAtlas::DefaultFont() : fontPath;
   if (path.empty()) {
     error = "no interface font found; install fonts-dejavu-core or set RAGBRAWL_FONT";
     return false;
   }
   if (!atlas.LoadFile(path, error)) return false;
-  if (!program.Build("ui", shaders::kUiVertex, shaders::kUiFragment, error)) return false;
+  if (!program.Build("ui", shaders::kUiVertex, shaders::kUiFragment, error, {}, ShaderProgram::kDialect, cache))
+    return false;
   glGenVertexArrays(1, &vao);
   glGenBuffers(1, &vbo);
   glGenBuffers(1, &ebo);

@@ -17,6 +17,8 @@
 
 namespace rb {
 
+class ShaderBinaryCache;
+
 enum class BarFill { Horizontal, Vertical, Radial };
 
 struct FillStyle {
@@ -34,7 +36,7 @@ class UiPainter {
 
   // Needs a current GL context. `fontPath` defaults to DejaVu Sans.
   // An empty `fontPath` takes GlyphAtlas::DefaultFont().
-  bool Init(std::string& error, const std::string& fontPath = {});
+  bool Init(std::string& error, const std::string& fontPath = {}, ShaderBinaryCache* cache = nullptr);
 
   void Begin(glm::ivec2 screenSize);
   void End();  // draws everything queued since Begin

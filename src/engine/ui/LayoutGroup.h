@@ -18,7 +18,7 @@ struct LayoutPadding {
   float bottom = 0.0f;
 };
 
-class LayoutGroup : public Behaviour {
+class LayoutGroup final : public Behaviour {
   RB_BEHAVIOUR(LayoutGroup)
  public:
   explicit LayoutGroup(LayoutAxis axis = LayoutAxis::Vertical, float spacing = 0.0f) : axis(axis), spacing(spacing) {}

@@ -37,7 +37,7 @@ struct RectSpec {
   }
 };
 
-class LayoutRect : public Behaviour {
+class LayoutRect final : public Behaviour {
   RB_BEHAVIOUR(LayoutRect)
  public:
   explicit LayoutRect(const RectSpec& rect = {});

@@ -57,6 +57,55 @@ TEST_F(Lookups, FindsActiveObjectsInSceneOrderAndChildrenAlsoWhenInactive) {
   EXPECT_EQ(&scene().FindFirst<Marker>()->Object(), scene().Find("a"));
 }
 
+// The kept activity answers and tag lists against a fresh walk, after each kind of change.
+TEST_F(Lookups, KeptActivityAndTagListsFollowActivationReparentingRetaggingAndDestroys) {
+  auto check = [&](const char* step) {
+    SCOPED_TRACE(step);
+    for (SceneObject* o : scene().AllObjects(true)) {
+      bool walked = !o->Destroyed();
+      for (SceneObject* p = o; p; p = p->Parent()) walked = walked && p->ActiveSelf();
+      EXPECT_EQ(o->ActiveInHierarchy(), walked) << o->Path();
+    }
+    for (const char* tag : {"Ai", "Player"}) {
+      std::vector<SceneObject*> walked;
+      for (SceneObject* o : scene().AllObjects(false))
+        if (o->Tag() == tag) walked.push_back(o);
+      EXPECT_EQ(scene().FindAllWithTag(tag), walked) << tag;
+      EXPECT_EQ(scene().FindWithTag(tag), walked.empty() ? nullptr : walked.front()) << tag;
+    }
+  };
+  SceneObject& a = *scene().Find("a");
+  SceneObject& b = *scene().Find("b");
+  SceneObject& hidden = *scene().FindAny("hidden");
+  check("loaded");
+  SceneObject& deep = scene().CreateObject("deep", &hidden);
+  deep.SetTag("Ai");
+  check("made under an inactive parent");
+  EXPECT_FALSE(deep.ActiveInHierarchy());
+  deep.GetTransform().SetParent(&b.GetTransform());
+  check("moved under an active parent");
+  EXPECT_TRUE(deep.ActiveInHierarchy());
+  EXPECT_EQ(scene().FindAllWithTag("Ai").back(), &deep);
+  deep.GetTransform().SetParent(&hidden.GetTransform());
+  check("moved back");
+  EXPECT_FALSE(deep.ActiveInHierarchy());
+  hidden.SetActive(true);
+  check("its parent switched on");
+  EXPECT_TRUE(deep.ActiveInHierarchy());
+  a.SetActive(false);
+  check("the grandparent switched off");
+  EXPECT_FALSE(deep.ActiveInHierarchy());
+  EXPECT_TRUE(deep.ActiveSelf());
+  a.SetActive(true);
+  b.SetTag("Player");
+  check("retagged");
+  EXPECT_EQ(scene().FindWithTag("Player"), &b);
+  scene().Destroy(deep);
+  engine.RunFrame(1.0 / 60);
+  check("destroyed");
+  EXPECT_EQ(scene().FindAllWithTag("Ai").size(), 2u);  // a and hidden
+}
+
 TEST_F(Lookups, AnUnknownSceneNameLogsAnErrorAndKeepsTheCurrentScene) {
   CapturingSink capture(engine.GetLog());
   EXPECT_FALSE(engine.Scenes().Load("Nowhere"));

@@ -79,6 +79,29 @@ TEST(QualityLevels, ASoftwareRasteriserStartsAtMediumUnlessALevelWasConfigured) 
   EXPECT_EQ(switched.GetQualityLevel(), 3);
 }
 
+TEST(QualityLevels, ASoftwareRasteriserSmoothsEdgesInPlaceOfMultisamplingAndCapsShadowMaps) {
+  Log log;
+  log.SetStderrEnabled(false);
+  QualitySettings gpu(3), cpu(3);
+  gpu.AdaptToRenderer("AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6)", log);
+  cpu.AdaptToRenderer("llvmpipe (LLVM 15.0.6, 256 bits)", log);
+  EXPECT_EQ(gpu.Levels()[3].msaaSamples, 8);
+  EXPECT_EQ(gpu.Levels()[3].shadowMapSize, 4096);
+  EXPECT_EQ(gpu.Levels()[3].edgeSmoothing, 0);
+  const auto& l = cpu.Levels();
+  for (const QualityLevel& level : l) {
+    SCOPED_TRACE(level.name);
+    EXPECT_EQ(level.msaaSamples, 0);
+    EXPECT_LE(level.shadowMapSize, QualitySettings::kSoftwareShadowMap);
+  }
+  // Each level still looks like itself: no smoothing below High, finer at Ultra, shadows as before up to High.
+  EXPECT_EQ(std::vector<int>({l[0].edgeSmoothing, l[1].edgeSmoothing, l[2].edgeSmoothing, l[3].edgeSmoothing}),
+            std::vector<int>({0, 0, 1, 2}));
+  EXPECT_EQ(l[1].shadowMapSize, 1024);
+  EXPECT_EQ(l[2].shadowMapSize, 2048);
+  EXPECT_EQ(l[3].shadowFilterTaps, 9);
+}
+
 TEST(QualityLevels, SwitchingByIndexAppliesAtOnceAndIgnoresIndicesOutOfRange) {
   QualitySettings q;
   std::vector<int> heard;

@@ -1,10 +1,14 @@
 // Draws real frames through SDL's offscreen driver (no X server needed) and checks the pixels.
 // Skipped, saying why, only when no GL 3.3 context can be had at all.
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "SceneFixture.h"
 #include "engine/app/ScenarioRunner.h"
@@ -19,6 +23,9 @@
 #include "engine/render/QualitySettings.h"
 #include "engine/app/ScreenshotStep.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ShaderBinaryCache.h"
+#include "engine/render/ShaderProgram.h"
+#include "engine/render/Shaders.h"
 #include "engine/render/UiRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -145,6 +152,100 @@ TEST_F(Render, EachQualityLevelLooksDifferentAndSwitchesAtOnce) {
   }
   // Neighbouring levels never give the same picture.
   for (std::size_t i = 1; i < shots.size(); ++i) EXPECT_NE(shots[i].Bytes(), shots[i - 1].Bytes()) << i;
+}
+
+TEST_F(Render, OnACpuRasteriserHighAndUltraSmoothEdgesAndStillLookLikeThemselves) {
+  quality->AdaptToRenderer("llvmpipe (LLVM 15.0.6, 256 bits)", engine.GetLog());
+  Load([this](Scene& s) { BuildArena(s); });
+  std::vector<PixelImage> shots;
+  for (int level = 0; level < quality->Count(); ++level) {
+    quality->SetQualityLevel(level);
+    shots.push_back(Shot("arena-cpu-" + quality->Current().name));
+  }
+  float litLow = Luma(Around(shots[0], Pixel(kLitSpot)));
+  for (std::size_t i = 1; i < shots.size(); ++i) {
+    SCOPED_TRACE(quality->Levels()[i].name);
+    EXPECT_LT(Luma(Around(shots[i], Pixel(kShadowSpot))), litLow * 0.8f);
+    EXPECT_NE(shots[i].Bytes(), shots[i - 1].Bytes());
+    EXPECT_NEAR(Luma(Around(shots[i], Pixel(kLitSpot))), litLow, 12.0f);  // smoothing moves no colours
+  }
+  // Across the box's silhouette the smoothed picture has more in-between shades than the hard one.
+  auto blends = [&](const PixelImage& img) {
+    glm::ivec2 c = Pixel({-1.7f, 0.5f, -0.5f});
+    int n = 0;
+    for (int y = c.y - 12; y <= c.y + 12; ++y)
+      for (int x = c.x - 12; x <= c.x + 12; ++x) {
+        glm::vec4 p = img.At(x, y);
+        if (p.r > p.g + 15 && p.r < p.g + 90) ++n;  // neither the red box nor the floor
+      }
+    return n;
+  };
+  EXPECT_GT(blends(shots[2]), blends(shots[1]));
+}
+
+// The kept shader binaries: used when everything checks out, and compiled afresh (and rewritten)
+// when the file is damaged, cut short, or from another driver.
+TEST_F(Render, ShaderBinariesAreKeptAndAnyBadCacheFileFallsBackToCompiling) {
+  if (!ShaderBinaryCache::Supported()) GTEST_SKIP() << "this GL cannot save program binaries";
+  fs::path folder = fs::temp_directory_path() / ("rb-shader-cache-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  const std::string driver = ShaderBinaryCache::DriverId();
+  auto build = [&](const std::string& writer, int hits, int rejected) {
+    ShaderBinaryCache cache(folder, writer);
+    ShaderProgram p;
+    std::string error;
+    EXPECT_TRUE(p.Build("present", shaders::kPresentVertex, shaders::kPresentFragment, error, {},
+                        ShaderProgram::kDialect, &cache))
+        << error;
+    int linked = 0;
+    glGetProgramiv(p.Id(), GL_LINK_STATUS, &linked);
+    EXPECT_EQ(linked, GL_TRUE);
+    EXPECT_EQ(cache.Hits(), hits);
+    EXPECT_EQ(cache.Rejected(), rejected);
+  };
+  auto file = [&] {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path());
+    EXPECT_EQ(files.size(), 1u);  // no temporary files left behind
+    return files.empty() ? fs::path() : files.front();
+  };
+  auto rewrite = [&](auto change) {
+    fs::path f = file();
+    std::ifstream in(f, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    change(bytes);
+    std::ofstream(f, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  {
+    SCOPED_TRACE("first run: compiled and saved");
+    build(driver, 0, 0);
+  }
+  {
+    SCOPED_TRACE("second run: loaded");
+    build(driver, 1, 0);
+  }
+  const std::pair<const char*, std::function<void(std::string&)>> damage[] = {
+      {"a flipped byte in the binary",
+       [](std::string& b) { b[b.size() - 9] = static_cast<char>(b[b.size() - 9] ^ 0x5A); }},
+      {"cut short", [](std::string& b) { b.resize(b.size() / 2); }},
+      {"bytes added", [](std::string& b) { b += "tail"; }},
+      {"not ours at all", [](std::string& b) { b.assign(4000, '\x7F'); }},
+      {"empty", [](std::string& b) { b.clear(); }},
+  };
+  for (const auto& [what, change] : damage) {
+    SCOPED_TRACE(what);
+    rewrite(change);
+    build(driver, 0, 1);  // compiled again ...
+    build(driver, 1, 0);  // ... and the file mended
+  }
+  {
+    SCOPED_TRACE("written by another driver");
+    build("Other Vendor | Other GPU | 9.9", 0, 1);
+    build(driver, 0, 1);
+    build(driver, 1, 0);
+  }
+  fs::remove_all(folder);
 }
 
 TEST_F(Render, MeshesSharingAMeshAreOneDrawCall) {

@@ -1,0 +1,131 @@
+// Steady-state heap allocations of a headless match, counted by replacing the global allocation
+// functions (and Bullet's) in this test binary alone. A frame that allocates is a frame that can
+// stall on the allocator's locks and scatter its data; in a running match none should.
+#include <execinfo.h>
+#include <gtest/gtest.h>
+
+#include <LinearMath/btAlignedAllocator.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <string>
+
+#include "content/AutoplayBot.h"
+#include "content/HeadlessGame.h"
+#include "engine/app/Engine.h"
+#include "engine/core/Scene.h"
+#include "match/GameManager.h"
+#include "platform/PrefsStore.h"
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+// With RB_ALLOC_TRACE set, the call stacks of the counted allocations are printed (for hunting them).
+bool tracing = false;
+std::atomic<bool> inTrace{false};
+
+void Count() {
+  if (!counting.load(std::memory_order_relaxed)) return;
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (tracing && !inTrace.exchange(true)) {
+    void* frames[12];
+    int n = backtrace(frames, 12);
+    std::fprintf(stderr, "-- allocation\n");
+    backtrace_symbols_fd(frames, n, 2);
+    inTrace = false;
+  }
+}
+
+void* Allocate(std::size_t size) {
+  Count();
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+
+void* AlignedAllocate(std::size_t size, std::size_t alignment) {
+  Count();
+  void* p = nullptr;
+  if (posix_memalign(&p, std::max(alignment, sizeof(void*)), size ? size : 1) != 0) throw std::bad_alloc();
+  return p;
+}
+
+void* BulletAllocate(std::size_t size, int alignment) {
+  Count();
+  void* p = nullptr;
+  return posix_memalign(&p, std::max<std::size_t>(static_cast<std::size_t>(alignment), sizeof(void*)), size ? size : 1) == 0
+             ? p
+             : nullptr;
+}
+void BulletFree(void* p) { std::free(p); }
+void* BulletMalloc(std::size_t size) {
+  Count();
+  return std::malloc(size ? size : 1);
+}
+
+}  // namespace
+
+#if !defined(__SANITIZE_ADDRESS__)
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, std::align_val_t a) { return AlignedAllocate(size, static_cast<std::size_t>(a)); }
+void* operator new[](std::size_t size, std::align_val_t a) { return AlignedAllocate(size, static_cast<std::size_t>(a)); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#endif
+
+namespace rb::test {
+namespace {
+
+TEST(Allocations, AMatchOfThePlayerAgainstFiveEnemiesAllocatesNoMoreThanItDidOnceRunning) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer owns the allocation functions here";
+#endif
+  tracing = std::getenv("RB_ALLOC_TRACE") != nullptr;
+  btAlignedAllocSetCustomAligned(BulletAllocate, BulletFree);
+  btAlignedAllocSetCustom(BulletMalloc, BulletFree);
+  EngineConfig config;
+  config.logToStderr = false;
+  Engine engine(config);
+  HeadlessGameOptions options;
+  options.assets = RB_ASSETS_DIR;
+  options.soundBank = RB_SOUNDBANK_DIR;
+  options.platform.inMemoryPrefs = true;
+  options.platform.ads = "instant";
+  std::string error;
+  ASSERT_TRUE(InstallHeadlessGame(engine, options, error)) << error;
+  engine.Service<PrefsStore>()->SetInt("levelup", 8, false);  // five enemies
+  AutoplayBot::Of(engine).SetEnabled(true);
+  engine.Scenes().LoadNow("Game");
+  // The countdown, then a few seconds of fighting: every pool and list has reached its size.
+  engine.RunSeconds(8.0);
+  GameManager* match = engine.CurrentScene()->FindFirst<GameManager>();
+  ASSERT_NE(match, nullptr);
+  ASSERT_FALSE(match->MatchEnded()) << "the match must still run while it is measured";
+  allocations = 0;
+  counting = true;
+  const int frames = 120;
+  for (int i = 0; i < frames; ++i) engine.RunFrame(1.0 / 60.0);
+  counting = false;
+  EXPECT_FALSE(match->MatchEnded());
+  // Not yet none: the UI's canvas and focus lists, the input's touch list, new blood objects and
+  // Bullet's compound pair algorithms (which build their child arrays whenever two fighters start or
+  // stop overlapping) still allocate. The bound keeps what was removed from coming back
+  // (the solver's batch arrays, our pair algorithm outside the dispatcher's pool, the destroy lists).
+  const double perFrame = static_cast<double>(allocations.load()) / frames;
+  std::printf("steady-state heap allocations: %.1f a frame\n", perFrame);
+  EXPECT_LE(perFrame, 64.0) << "allocations in " << frames << " frames (RB_ALLOC_TRACE=1 prints where)";
+  // Bullet's memory stays with the counting functions: the world's blocks are freed after this.
+}
+
+}  // namespace
+}  // namespace rb::test
