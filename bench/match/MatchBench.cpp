@@ -21,7 +21,7 @@
 #include "content/HeadlessGame.h"
 #include "content/LevelHud.h"
 #include "content/LevelScene.h"
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
 #include "fighters/RagdollEnemyAI.h"

@@ -11,8 +11,8 @@
 
 #include "content/AutoplayBot.h"
 #include "content/HeadlessGame.h"
-#include "engine/app/Engine.h"
 #include "engine/app/Window.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/Renderer.h"

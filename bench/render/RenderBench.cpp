@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "DemoArena.h"
-#include "engine/app/Engine.h"
 #include "engine/app/Window.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/Renderer.h"
@@ -68,7 +68,8 @@ void BM_DemoArenaFrame(benchmark::State& state) {
   for (int i = 0; i < 3; ++i) rig.engine->RunFrame(1.0 / 60);  // targets and caches settle
   if (const char* dir = std::getenv("RB_BENCH_SHOTS")) {
     std::string err;
-    rig.renderer->Capture(*rig.engine).SavePng(std::filesystem::path(dir) / ("demo-" + rig.quality->Current().name + ".png"), err);
+    rig.renderer->Capture(*rig.engine)
+        .SavePng(std::filesystem::path(dir) / ("demo-" + rig.quality->Current().name + ".png"), err);
   }
   auto processMs = [] {
     timespec t{};
@@ -81,7 +82,8 @@ void BM_DemoArenaFrame(benchmark::State& state) {
     glFinish();  // count the rasteriser's work, not just the submission
   }
   // CPU time of every thread (the rasteriser's included) per frame: steadier than wall time on a busy machine.
-  state.counters["workMs"] = (processMs() - workStart) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+  state.counters["workMs"] =
+      (processMs() - workStart) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
   const FrameStats& s = rig.renderer->Stats();
   state.counters["drawCalls"] = s.drawCalls;
   state.counters["triangles"] = s.triangles;

@@ -9,7 +9,7 @@
 #include "content/FighterFactory.h"
 #include "content/GameScenes.h"
 #include "engine/anim/Animator.h"
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"

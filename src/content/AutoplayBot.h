@@ -15,7 +15,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/app/EngineModule.h"
+#include "engine/core/EngineModule.h"
 #include "engine/core/Ref.h"
 
 namespace rb {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 
 namespace rb {
 

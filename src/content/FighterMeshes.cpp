@@ -5,7 +5,7 @@
 #include <glm/gtx/quaternion.hpp>
 
 #include "engine/anim/Skeleton.h"
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/Colour.h"

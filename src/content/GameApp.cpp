@@ -16,21 +16,19 @@
 #include "engine/anim/AnimCommands.h"
 #include "engine/app/AssetPaths.h"
 #include "engine/app/ConsoleOverlay.h"
-#include "engine/app/Engine.h"
 #include "engine/app/FrameLoop.h"
 #include "engine/app/ScenarioInputSteps.h"
 #include "engine/app/ScenarioRunner.h"
 #include "engine/app/ScreenshotStep.h"
 #include "engine/app/Window.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/core/Engine.h"
 #include "engine/core/LogFile.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "engine/render/FontLookup.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/Renderer.h"
-#include "replay/ReplayPlayer.h"
-#include "replay/ReplayViewer.h"
 #include "match/GameManager.h"
 #include "match/MatchCommands.h"
 #include "menus/MenuCommands.h"
@@ -40,6 +38,8 @@
 #include "platform/ScenarioPlatform.h"
 #include "platform/Settings.h"
 #include "platform/SettingsStore.h"
+#include "replay/ReplayPlayer.h"
+#include "replay/ReplayViewer.h"
 
 namespace rb {
 
@@ -132,7 +132,8 @@ int RunGame(const LaunchOptions& o) {
   }
   // Watching or checking a replay headless touches no saves: the replay brings its own store.
   const bool replayHeadless = !o.replay.empty() && (o.verify || o.headless);
-  bool headlessRun = o.headless || o.verify || !o.scenario.empty() || !o.screenshot.empty() || (o.autoplay && !o.window);
+  bool headlessRun =
+      o.headless || o.verify || !o.scenario.empty() || !o.screenshot.empty() || (o.autoplay && !o.window);
   AudioDeviceConfig audio;
   audio.backend = headlessRun ? AudioBackendKind::Null : AudioBackendKind::OpenAl;
   AudioDevice& device = AudioDevice::Install(engine, audio);

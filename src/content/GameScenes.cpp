@@ -3,7 +3,7 @@
 #include "content/ContentContext.h"
 #include "content/LevelScene.h"
 #include "content/MenuScene.h"
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 
 namespace rb {

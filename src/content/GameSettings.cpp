@@ -7,11 +7,11 @@
 #include <fmt/format.h>
 
 #include "controls/RagdollThirdPersonCamera.h"
-#include "engine/app/Engine.h"
-#include "engine/app/EngineModule.h"
 #include "engine/app/Window.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Console.h"
+#include "engine/core/Engine.h"
+#include "engine/core/EngineModule.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"

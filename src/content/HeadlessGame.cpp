@@ -6,8 +6,8 @@
 #include "content/ContentContext.h"
 #include "content/GameScenes.h"
 #include "content/GameSettings.h"
-#include "engine/app/Engine.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "match/MatchCommands.h"
 

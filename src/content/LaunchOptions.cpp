@@ -24,10 +24,20 @@ bool Number(const std::string& s, T& out) {
 
 const std::vector<Flag>& Flags() {
   static const std::vector<Flag> flags = {
-      {"--help", nullptr, "show this help and exit (also -h)", [](LaunchOptions& o, const std::string&) { return o.help = true; }},
-      {"--version", nullptr, "print the version and exit", [](LaunchOptions& o, const std::string&) { return o.version = true; }},
-      {"--windowed", nullptr, "open in a window", [](LaunchOptions& o, const std::string&) { o.fullscreen = false; return true; }},
-      {"--fullscreen", nullptr, "open full screen (F11 or Alt+Enter toggles)", [](LaunchOptions& o, const std::string&) { o.fullscreen = true; return true; }},
+      {"--help", nullptr, "show this help and exit (also -h)",
+       [](LaunchOptions& o, const std::string&) { return o.help = true; }},
+      {"--version", nullptr, "print the version and exit",
+       [](LaunchOptions& o, const std::string&) { return o.version = true; }},
+      {"--windowed", nullptr, "open in a window",
+       [](LaunchOptions& o, const std::string&) {
+         o.fullscreen = false;
+         return true;
+       }},
+      {"--fullscreen", nullptr, "open full screen (F11 or Alt+Enter toggles)",
+       [](LaunchOptions& o, const std::string&) {
+         o.fullscreen = true;
+         return true;
+       }},
       {"--size", "WxH", "window size, for instance 1280x720",
        [](LaunchOptions& o, const std::string& v) {
          auto x = v.find('x');
@@ -40,27 +50,90 @@ const std::vector<Flag>& Flags() {
          o.sizeGiven = true;
          return true;
        }},
-      {"--touch", nullptr, "play as on a phone: touch controls, the mouse acts as a finger", [](LaunchOptions& o, const std::string&) { return o.touch = true; }},
-      {"--language", "NAME", "interface and system language, for instance Russian", [](LaunchOptions& o, const std::string& v) { o.language = v; return LanguageService::CanonicalName(v).has_value(); }},
-      {"--data-dir", "DIR", "folder of the saved progress (default $XDG_DATA_HOME/ragbrawl)", [](LaunchOptions& o, const std::string& v) { o.dataDir = v; return !v.empty(); }},
-      {"--seed", "N", "seed of the game's random generator", [](LaunchOptions& o, const std::string& v) { std::uint64_t s; if (!Number(v, s)) return false; o.seed = s; return true; }},
-      {"--ads", "POLICY", "simulated advertisements: fill, fail, close or instant", [](LaunchOptions& o, const std::string& v) {
+      {"--touch", nullptr, "play as on a phone: touch controls, the mouse acts as a finger",
+       [](LaunchOptions& o, const std::string&) { return o.touch = true; }},
+      {"--language", "NAME", "interface and system language, for instance Russian",
+       [](LaunchOptions& o, const std::string& v) {
+         o.language = v;
+         return LanguageService::CanonicalName(v).has_value();
+       }},
+      {"--data-dir", "DIR", "folder of the saved progress (default $XDG_DATA_HOME/ragbrawl)",
+       [](LaunchOptions& o, const std::string& v) {
+         o.dataDir = v;
+         return !v.empty();
+       }},
+      {"--seed", "N", "seed of the game's random generator",
+       [](LaunchOptions& o, const std::string& v) {
+         std::uint64_t s;
+         if (!Number(v, s)) return false;
+         o.seed = s;
+         return true;
+       }},
+      {"--ads", "POLICY", "simulated advertisements: fill, fail, close or instant",
+       [](LaunchOptions& o, const std::string& v) {
          o.ads = v;
          return v == "fill" || v == "fail" || v == "close" || v == "instant";
        }},
-      {"--quality", "N", "graphics quality level: 0 Low, 1 Medium, 2 High, 3 Ultra", [](LaunchOptions& o, const std::string& v) { int q; if (!Number(v, q) || q < 0 || q > 3) return false; o.quality = q; return true; }},
-      {"--scene", "NAME", "start in that scene instead of Menu", [](LaunchOptions& o, const std::string& v) { o.scene = v; return !v.empty(); }},
-      {"--assets", "DIR", "folder of the game's data", [](LaunchOptions& o, const std::string& v) { o.assets = v; return !v.empty(); }},
-      {"--headless", nullptr, "run without window or sound device at a fixed frame time", [](LaunchOptions& o, const std::string&) { return o.headless = true; }},
-      {"--frames", "N", "stop after N frames", [](LaunchOptions& o, const std::string& v) { long long n; if (!Number(v, n) || n < 0) return false; o.frames = n; return true; }},
-      {"--scenario", "FILE", "run a scripted session (headless unless --window)", [](LaunchOptions& o, const std::string& v) { o.scenario = v; return !v.empty(); }},
-      {"--trace", "OUT", "write the run's trace as JSON lines", [](LaunchOptions& o, const std::string& v) { o.trace = v; return !v.empty(); }},
-      {"--window", nullptr, "show the window during --scenario or --autoplay", [](LaunchOptions& o, const std::string&) { return o.window = true; }},
-      {"--autoplay", nullptr, "a bot plays the player's side", [](LaunchOptions& o, const std::string&) { return o.autoplay = true; }},
-      {"--matches", "N", "number of matches for --autoplay", [](LaunchOptions& o, const std::string& v) { int n; if (!Number(v, n) || n < 1) return false; o.matches = n; return true; }},
-      {"--replay", "FILE", "play a replay (in the window, or with --headless), then the menu", [](LaunchOptions& o, const std::string& v) { o.replay = v; return !v.empty(); }},
-      {"--verify", nullptr, "with --replay: play it headless at full speed; exit 0 when it reproduces, 1 when it diverges, 2 for a bad file", [](LaunchOptions& o, const std::string&) { return o.verify = true; }},
-      {"--screenshot", "FILE", "render --frames N frames (default 60) and write a PNG", [](LaunchOptions& o, const std::string& v) { o.screenshot = v; return !v.empty(); }},
+      {"--quality", "N", "graphics quality level: 0 Low, 1 Medium, 2 High, 3 Ultra",
+       [](LaunchOptions& o, const std::string& v) {
+         int q;
+         if (!Number(v, q) || q < 0 || q > 3) return false;
+         o.quality = q;
+         return true;
+       }},
+      {"--scene", "NAME", "start in that scene instead of Menu",
+       [](LaunchOptions& o, const std::string& v) {
+         o.scene = v;
+         return !v.empty();
+       }},
+      {"--assets", "DIR", "folder of the game's data",
+       [](LaunchOptions& o, const std::string& v) {
+         o.assets = v;
+         return !v.empty();
+       }},
+      {"--headless", nullptr, "run without window or sound device at a fixed frame time",
+       [](LaunchOptions& o, const std::string&) { return o.headless = true; }},
+      {"--frames", "N", "stop after N frames",
+       [](LaunchOptions& o, const std::string& v) {
+         long long n;
+         if (!Number(v, n) || n < 0) return false;
+         o.frames = n;
+         return true;
+       }},
+      {"--scenario", "FILE", "run a scripted session (headless unless --window)",
+       [](LaunchOptions& o, const std::string& v) {
+         o.scenario = v;
+         return !v.empty();
+       }},
+      {"--trace", "OUT", "write the run's trace as JSON lines",
+       [](LaunchOptions& o, const std::string& v) {
+         o.trace = v;
+         return !v.empty();
+       }},
+      {"--window", nullptr, "show the window during --scenario or --autoplay",
+       [](LaunchOptions& o, const std::string&) { return o.window = true; }},
+      {"--autoplay", nullptr, "a bot plays the player's side",
+       [](LaunchOptions& o, const std::string&) { return o.autoplay = true; }},
+      {"--matches", "N", "number of matches for --autoplay",
+       [](LaunchOptions& o, const std::string& v) {
+         int n;
+         if (!Number(v, n) || n < 1) return false;
+         o.matches = n;
+         return true;
+       }},
+      {"--replay", "FILE", "play a replay (in the window, or with --headless), then the menu",
+       [](LaunchOptions& o, const std::string& v) {
+         o.replay = v;
+         return !v.empty();
+       }},
+      {"--verify", nullptr,
+       "with --replay: play it headless at full speed; exit 0 when it reproduces, 1 when it diverges, 2 for a bad file",
+       [](LaunchOptions& o, const std::string&) { return o.verify = true; }},
+      {"--screenshot", "FILE", "render --frames N frames (default 60) and write a PNG",
+       [](LaunchOptions& o, const std::string& v) {
+         o.screenshot = v;
+         return !v.empty();
+       }},
       {"--log-level", "LEVEL", "least severe lines on stderr and in the log file: info, warning or error",
        [](LaunchOptions& o, const std::string& v) { return ParseLogLevel(v, o.logLevel); }},
   };

@@ -33,8 +33,8 @@ struct LaunchOptions {
   bool autoplay = false;
   int matches = 1;
   std::string screenshot;
-  std::string replay;  // --replay FILE
-  bool verify = false;  // --verify: check the replay headless, exit 0, 1 or 2
+  std::string replay;                  // --replay FILE
+  bool verify = false;                 // --verify: check the replay headless, exit 0, 1 or 2
   LogLevel logLevel = LogLevel::Info;  // --log-level: the least severe line on stderr and in the log file
 };
 

@@ -3,16 +3,16 @@
 #include <cctype>
 #include <vector>
 
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/QualitySettings.h"
-#include "engine/ui/Dropdown.h"
-#include "menus/GraphicsSettings.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Dropdown.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/UiBuild.h"
+#include "menus/GraphicsSettings.h"
 
 namespace rb::menuhud {
 

@@ -8,7 +8,7 @@
 #include "controls/DescribeRef.h"
 #include "controls/EulerAngles.h"
 #include "controls/TouchField.h"
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"

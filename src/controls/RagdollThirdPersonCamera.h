@@ -59,7 +59,7 @@ class RagdollThirdPersonCamera : public Behaviour {
   static constexpr float kRaiseMaxPitch = 88.0f;  // at most all but straight down
   static constexpr float kRaiseSeconds = 0.08f;   // time constant of rising
   float rise = 0.0f;                              // degrees the view rose over the fighter, away from a wall behind it
-  float clearAtOrbit = 0.0f;  // this frame's free distance along the orbit's own pitch
+  float clearAtOrbit = 0.0f;                      // this frame's free distance along the orbit's own pitch
   float viewPitch = 0.0f;                         // the pitch the camera really looks down at: y plus the rise
 
   // The orbit as it was when the game froze (pause), put back when it runs again.

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "controls/DescribeRef.h"
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 
 namespace rb {

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/Animator.h"
-#include "engine/app/Engine.h"
 #include "engine/audio/AudioEmitter.h"
+#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
 #include "fighters/FighterMath.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/anim/Animator.h"
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "fighters/AiHP.h"
 #include "fighters/PlayerHP.h"

@@ -1,6 +1,6 @@
 #include "menus/AnalyticsInit.h"
 
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "platform/AnalyticsService.h"
 
 namespace rb {

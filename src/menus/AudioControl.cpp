@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/app/Engine.h"
 #include "engine/audio/AudioMixer.h"
+#include "engine/core/Engine.h"
 #include "engine/ui/Image.h"
 #include "match/SavedKeys.h"
 #include "menus/UrlOpener.h"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/ui/Dropdown.h"
 #include "platform/SettingsStore.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "platform/LanguageService.h"
 #include "platform/LocalizationCatalog.h"
 #include "platform/PrefsStore.h"

@@ -1,6 +1,6 @@
 #include "menus/LocalizeSetting.h"
 
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "platform/LanguageService.h"
 #include "platform/LocalizationCatalog.h"
 

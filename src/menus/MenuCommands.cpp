@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "engine/app/Engine.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioMixer.h"
+#include "engine/core/Engine.h"
 
 namespace rb {
 

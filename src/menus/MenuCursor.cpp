@@ -1,6 +1,6 @@
 #include "menus/MenuCursor.h"
 
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 
 namespace rb {

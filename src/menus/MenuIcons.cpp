@@ -4,7 +4,7 @@
 #include <cmath>
 #include <functional>
 
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/render/Renderer.h"
 
 namespace rb {

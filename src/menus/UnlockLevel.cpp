@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "match/SavedKeys.h"
 #include "platform/AdService.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/app/Engine.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/core/Engine.h"
 
 namespace rb {
 

@@ -29,8 +29,8 @@ std::filesystem::path DefaultStateDir(const EnvLookup& env);   // XDG_STATE_HOME
 // each new folder into its parent. Existing folders are left as they are.
 bool MakePrivateDirectories(const std::filesystem::path& dir, std::error_code& error);
 
-// Creates `dir` with its parents when missing, as MakePrivateDirectories. On failure logs an error naming `what`, the folder
-// and the reason, and returns false.
+// Creates `dir` with its parents when missing, as MakePrivateDirectories. On failure logs an error naming `what`, the
+// folder and the reason, and returns false.
 bool EnsureDirectory(Log& log, const std::filesystem::path& dir, std::string_view what);
 
 // The folder for prefs.json and its lock: `--data-dir` when given (made absolute so messages name

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "platform/AdService.h"
 #include "platform/AnalyticsService.h"
 #include "platform/AudioService.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "platform/PrefsStore.h"
 
 namespace rb {

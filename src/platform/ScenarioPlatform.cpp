@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/app/Engine.h"
 #include "engine/app/ScenarioRunner.h"
 #include "engine/core/DataFile.h"
+#include "engine/core/Engine.h"
 #include "platform/DeviceInfo.h"
 #include "platform/LanguageService.h"
 #include "platform/PrefsStore.h"

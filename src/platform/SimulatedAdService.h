@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/app/EngineModule.h"
+#include "engine/core/EngineModule.h"
 #include "platform/AdService.h"
 
 namespace rb {

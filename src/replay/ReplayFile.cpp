@@ -416,7 +416,7 @@ ReplayReadResult ReplayFile::Decode(std::string_view bytes, const std::string& b
   if (!r.ok) return malformed("its header is cut short");
   nlohmann::json h = nlohmann::json::parse(headerText, nullptr, false);
   if (h.is_discarded() || !h.is_object()) return malformed("its header is not JSON");
-  auto field = [&h](const char* name) {
+  auto field = [](const char* name) {
     return "its header's field '" + std::string(name) + "' is missing or of the wrong type";
   };
   for (const char* f : {"build", "scene", "recordedAt", "result"})

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/app/EngineModule.h"
+#include "engine/core/EngineModule.h"
 #include "engine/input/Input.h"
 #include "replay/Replay.h"
 

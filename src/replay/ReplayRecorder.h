@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/EngineModule.h"
+#include "engine/core/EngineModule.h"
 #include "replay/Replay.h"
 #include "replay/ReplayLibrary.h"
 

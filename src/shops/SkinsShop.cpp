@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "engine/app/Engine.h"
 #include "engine/audio/AudioEmitter.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
@@ -38,8 +38,8 @@ void SkinsShop::OnFirstFrame() {
 }
 
 void SkinsShop::LoadShopState() {
-  shop::Ownership o = shop::LoadOwnership(GetEngine().Service<PrefsStore>(), keys::kUnlockedSkins,
-                                          keys::kSelectedSkin, skinItems, SkinId);
+  shop::Ownership o = shop::LoadOwnership(GetEngine().Service<PrefsStore>(), keys::kUnlockedSkins, keys::kSelectedSkin,
+                                          skinItems, SkinId);
   unlockedSkinIds = std::move(o.owned);
   selectedSkinId = std::move(o.selected);
   if (o.selectionMoved) SaveShopState();
@@ -57,7 +57,6 @@ void SkinsShop::InitializeShopItems() {
     first->isUnlocked = true;
   }
   shop::RepairSelection(skinItems, unlockedSkinIds, SkinId, selectedSkinId);
-
 
   for (const auto& item : skinItems) {
     if (!item) {

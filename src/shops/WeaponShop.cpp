@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "engine/app/Engine.h"
 #include "engine/audio/AudioEmitter.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
@@ -75,7 +75,6 @@ void WeaponShop::InitializeShopItems() {
     }
   }
   shop::RepairSelection(weaponItems, purchasedWeaponIds, WeaponId, selectedWeaponId);
-
 
   for (const auto& item : weaponItems) {
     if (!item) {

@@ -10,7 +10,7 @@
 
 #include "content/ContentContext.h"
 #include "content/HeadlessGame.h"
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"

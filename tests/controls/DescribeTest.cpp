@@ -52,10 +52,10 @@ TEST_F(ControlsTest, SnapshotsShowEveryFieldOfTheControlsAndTheCamera) {
             Sorted({"enabled", "touchDist", "pointerOld", "isPressed", "pointerId"}));
   EXPECT_EQ(Keys(*Get("RunArea").GetComponent<RunField>()),
             Sorted({"enabled", "InRunField", "fieldRectTransform", "runFieldOutline"}));
-  const std::vector<std::string> camera{
-      "enabled",    "target",          "distance",        "height", "sensivity", "minDistance",     "maxDistance",
-      "yMinLimit",  "yMaxLimit",       "zoomSpeed",       "x",      "y",         "currentDistance", "viewDistance", "locked", "isMobile",
-      "touchField", "sensivitySlider", "sensivityPrefKey"};
+  const std::vector<std::string> camera{"enabled",     "target",      "distance",        "height",          "sensivity",
+                                        "minDistance", "maxDistance", "yMinLimit",       "yMaxLimit",       "zoomSpeed",
+                                        "x",           "y",           "currentDistance", "viewDistance",    "locked",
+                                        "isMobile",    "touchField",  "sensivitySlider", "sensivityPrefKey"};
   EXPECT_EQ(Keys(*Get("Camera").GetComponent<RagdollThirdPersonCamera>()), Sorted(camera));
 
   nlohmann::json j;

@@ -193,7 +193,8 @@ const WeaponCase kWeapons[] = {
     {"hands", [](RagdollRigidbodyController& r) { r.EquipHand(); }, "Hand", "AttackHand"},
     {"pitchforks", [](RagdollRigidbodyController& r) { r.EquipPitchforks(); }, "Pitchforks", "AttackPitchforks"},
     {"axe", [](RagdollRigidbodyController& r) { r.EquipAxe(); }, "Axe", "AttackAxe"},
-    {"mace", [](RagdollRigidbodyController& r) { r.EquipMace(); }, "Mace", "AttackSword"},  // the mace swings as a sword
+    {"mace", [](RagdollRigidbodyController& r) { r.EquipMace(); }, "Mace",
+     "AttackSword"},  // the mace swings as a sword
 };
 const char* const kTriggers[] = {"AttackSword", "AttackHand", "AttackPitchforks", "AttackAxe"};
 
@@ -516,14 +517,15 @@ TEST_F(TouchController, ABlockHeldWhenTheMatchStartsBlocksFromItsFirstFrame) {
 TEST_F(PlayerController, EachEquipSetsItsOwnModeClearsTheOthersAndSaysSo) {
   struct Case {
     // A plain function: calling a virtual method through a member pointer trips UBSan's alignment check on GCC.
-  void (*equip)(RagdollRigidbodyController&);
+    void (*equip)(RagdollRigidbodyController&);
     bool RagdollRigidbodyController::*flag;
     const char* line;  // none for the mace
   };
   const Case cases[] = {
       {[](RagdollRigidbodyController& r) { r.EquipSword(); }, &RagdollRigidbodyController::isSword, "Equipped Sword"},
       {[](RagdollRigidbodyController& r) { r.EquipHand(); }, &RagdollRigidbodyController::isHand, "Equipped Hand"},
-      {[](RagdollRigidbodyController& r) { r.EquipPitchforks(); }, &RagdollRigidbodyController::isPitchforks, "Equipped Pitchforks"},
+      {[](RagdollRigidbodyController& r) { r.EquipPitchforks(); }, &RagdollRigidbodyController::isPitchforks,
+       "Equipped Pitchforks"},
       {[](RagdollRigidbodyController& r) { r.EquipAxe(); }, &RagdollRigidbodyController::isAxe, "Equipped Axe"},
       {[](RagdollRigidbodyController& r) { r.EquipMace(); }, &RagdollRigidbodyController::isMace, nullptr},
   };

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
@@ -19,8 +19,8 @@
 #include "platform/DeviceInfo.h"
 #include "platform/PrefsStore.h"
 #include "platform/TimeScaleService.h"
-#include "support/PlatformFakes.h"
 #include "support/GamePlatform.h"
+#include "support/PlatformFakes.h"
 
 namespace rb::test {
 

@@ -15,7 +15,7 @@
 
 #include "content/AutoplayBot.h"
 #include "content/HeadlessGame.h"
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "match/GameManager.h"
 #include "platform/PrefsStore.h"
@@ -56,7 +56,8 @@ void* AlignedAllocate(std::size_t size, std::size_t alignment) {
 void* BulletAllocate(std::size_t size, int alignment) {
   Count();
   void* p = nullptr;
-  return posix_memalign(&p, std::max<std::size_t>(static_cast<std::size_t>(alignment), sizeof(void*)), size ? size : 1) == 0
+  return posix_memalign(&p, std::max<std::size_t>(static_cast<std::size_t>(alignment), sizeof(void*)),
+                        size ? size : 1) == 0
              ? p
              : nullptr;
 }
@@ -72,7 +73,9 @@ void* BulletMalloc(std::size_t size) {
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }
 void* operator new(std::size_t size, std::align_val_t a) { return AlignedAllocate(size, static_cast<std::size_t>(a)); }
-void* operator new[](std::size_t size, std::align_val_t a) { return AlignedAllocate(size, static_cast<std::size_t>(a)); }
+void* operator new[](std::size_t size, std::align_val_t a) {
+  return AlignedAllocate(size, static_cast<std::size_t>(a));
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }

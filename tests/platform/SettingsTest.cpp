@@ -105,7 +105,8 @@ TEST_F(SettingsTest, BadValueFallsBackToItsDefaultAndNamesTheKey) {
       {R"({"colourblind": "on"})", "\"colourblind\" should be true or false"},
       {R"({"damageNumbers": 1})", "\"damageNumbers\" should be true or false"},
       {R"({"bindings": "wasd"})", "\"bindings\" should be an object of actions"},
-      {R"({"interstitialCooldown": "90"})", "\"interstitialCooldown\" should be a number of seconds, 0 or more, not \"90\""},
+      {R"({"interstitialCooldown": "90"})",
+       "\"interstitialCooldown\" should be a number of seconds, 0 or more, not \"90\""},
       {R"({"interstitialCooldown": -1})", "\"interstitialCooldown\" should be a number of seconds, 0 or more, not -1"},
   };
   for (const auto& c : cases) {

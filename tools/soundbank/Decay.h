@@ -5,19 +5,18 @@ namespace rb::soundbank {
 // exp(-t / seconds) sampled at the bank's rate, by repeated multiplication: one multiply a sample
 // instead of a libm call.
 class Decay {
-public:
-    explicit Decay(double seconds);
+ public:
+  explicit Decay(double seconds);
 
-    double Next()
-    {
-        const double out = value;
-        value *= factor;
-        return out;
-    }
+  double Next() {
+    const double out = value;
+    value *= factor;
+    return out;
+  }
 
-private:
-    double factor;
-    double value = 1.0;
+ private:
+  double factor;
+  double value = 1.0;
 };
 
 }  // namespace rb::soundbank

@@ -7,30 +7,30 @@
 namespace rb::soundbank {
 
 enum class Instrument {
-    Kick,
-    Snare,
-    HatClosed,
-    HatOpen,
-    Shaker,
-    Tom,
-    Timpani,
-    Crash,
-    Bass,
-    Lead,
-    Pad,
-    Strings,
-    Pluck,
-    Whistle,
-    Brass,
-    LowBrass,
-    Bell,
+  Kick,
+  Snare,
+  HatClosed,
+  HatOpen,
+  Shaker,
+  Tom,
+  Timpani,
+  Crash,
+  Bass,
+  Lead,
+  Pad,
+  Strings,
+  Pluck,
+  Whistle,
+  Brass,
+  LowBrass,
+  Bell,
 };
 
 struct Voice {
-    double hz = 440.0;
-    double gate = 0.25;  // seconds the note is held
-    double velocity = 1.0;
-    std::uint64_t seed = 1;
+  double hz = 440.0;
+  double gate = 0.25;  // seconds the note is held
+  double velocity = 1.0;
+  std::uint64_t seed = 1;
 };
 
 // Renders one note from its onset to the end of its release; the buffer length is the

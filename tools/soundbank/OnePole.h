@@ -4,17 +4,17 @@ namespace rb::soundbank {
 
 // Gentle 6 dB/octave smoothing, used for tone shaping and DC removal.
 class OnePole {
-public:
-    OnePole() = default;
-    explicit OnePole(double cutoffHz);
+ public:
+  OnePole() = default;
+  explicit OnePole(double cutoffHz);
 
-    void SetCutoff(double cutoffHz);
-    double Low(double x);
-    double High(double x) { return x - Low(x); }
+  void SetCutoff(double cutoffHz);
+  double Low(double x);
+  double High(double x) { return x - Low(x); }
 
-private:
-    double coeff = 0.0;
-    double state = 0.0;
+ private:
+  double coeff = 0.0;
+  double state = 0.0;
 };
 
 }  // namespace rb::soundbank

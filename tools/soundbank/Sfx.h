@@ -6,11 +6,11 @@ namespace rb::soundbank {
 
 // One-shot effects. Variants are numbered from 1, matching the clip names.
 Buffer MakeTick();
-Buffer MakeSwing(int variant);      // 1..4
-Buffer MakeHitFlesh(int variant);   // 1..3
-Buffer MakeHitDull(int variant);    // 1..3
-Buffer MakeFootstep(int variant);   // 1..4
-Buffer MakeGrunt(int variant);      // 1..3
+Buffer MakeSwing(int variant);     // 1..4
+Buffer MakeHitFlesh(int variant);  // 1..3
+Buffer MakeHitDull(int variant);   // 1..3
+Buffer MakeFootstep(int variant);  // 1..4
+Buffer MakeGrunt(int variant);     // 1..3
 Buffer MakeShopBuy();
 Buffer MakeShopSelect();
 Buffer MakeShopNoMoney();

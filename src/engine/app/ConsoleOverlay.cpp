@@ -8,8 +8,8 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/app/Engine.h"
 #include "engine/app/Window.h"
+#include "engine/core/Engine.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/UiPainter.h"
 

@@ -4,9 +4,9 @@
 
 #include <set>
 
-#include "engine/app/Engine.h"
 #include "engine/app/ScenarioRunner.h"
 #include "engine/core/DataFile.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"

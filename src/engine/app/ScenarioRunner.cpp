@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/app/Engine.h"
 #include "engine/core/DataFile.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 
 namespace rb {

@@ -13,13 +13,13 @@ namespace rb {
 using VoiceId = std::uint32_t;  // 0 = none
 
 struct VoiceParams {
-  float gain = 1.0f;          // emitter volume times the one-shot's scale
+  float gain = 1.0f;  // emitter volume times the one-shot's scale
   bool loop = false;
-  bool positional = false;    // 3D: fades with distance from the listener
-  glm::vec3 position{0.0f};   // world space
-  float minDistance = 1.0f;   // full volume inside
-  float maxDistance = 500.0f; // silent beyond
-  float distanceGain = 1.0f;  // the device's own fade, for clips a backend cannot attenuate itself
+  bool positional = false;     // 3D: fades with distance from the listener
+  glm::vec3 position{0.0f};    // world space
+  float minDistance = 1.0f;    // full volume inside
+  float maxDistance = 500.0f;  // silent beyond
+  float distanceGain = 1.0f;   // the device's own fade, for clips a backend cannot attenuate itself
 };
 
 struct ListenerParams {

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/EngineModule.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/ClipLibrary.h"
+#include "engine/core/EngineModule.h"
 #include "engine/core/Ref.h"
 
 namespace rb {

@@ -1,7 +1,7 @@
 #include "engine/audio/AudioListener.h"
 
-#include "engine/core/Engine.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/core/Engine.h"
 
 namespace rb {
 

@@ -25,7 +25,7 @@ class ClipLibrary {
   // A bad entry or file is reported and skipped; the rest still load.
   LoadReport LoadFolder(const std::filesystem::path& folder);
 
-  void Add(ClipRef clip);  // replaces a clip of the same name
+  void Add(ClipRef clip);                     // replaces a clip of the same name
   ClipRef Find(std::string_view name) const;  // null when unknown
   // stem_1, stem_2, ... up to the first missing number: the variants of one sound.
   std::vector<ClipRef> Numbered(std::string_view stem) const;

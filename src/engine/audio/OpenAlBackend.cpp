@@ -13,8 +13,7 @@ struct OpenAlBackend::Handles {
   ALCcontext* context = nullptr;
 };
 
-std::unique_ptr<OpenAlBackend> OpenAlBackend::Open(const std::string& deviceName, int sourceCount,
-                                                   std::string& error) {
+std::unique_ptr<OpenAlBackend> OpenAlBackend::Open(const std::string& deviceName, int sourceCount, std::string& error) {
   std::unique_ptr<OpenAlBackend> backend(new OpenAlBackend());
   backend->al = std::make_unique<Handles>();
   backend->al->device = alcOpenDevice(deviceName.empty() ? nullptr : deviceName.c_str());

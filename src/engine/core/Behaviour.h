@@ -98,9 +98,9 @@ class Behaviour {
 
   SceneObject* object = nullptr;
   bool enabled = true;
-  bool created = false;   // OnCreate ran
-  bool started = false;   // OnFirstFrame ran
-  bool live = false;      // enabled-and-active as last notified through OnEnable/OnDisable
+  bool created = false;  // OnCreate ran
+  bool started = false;  // OnFirstFrame ran
+  bool live = false;     // enabled-and-active as last notified through OnEnable/OnDisable
   bool destroyed = false;
   std::int64_t createdFrame = 0;
   LifeToken life;

@@ -18,9 +18,12 @@ bool ParseFloat(const std::string& s, double& out) {
 }
 const char* KindName(ArgKind k) {
   switch (k) {
-    case ArgKind::Int: return "whole number";
-    case ArgKind::Float: return "number";
-    default: return "text";
+    case ArgKind::Int:
+      return "whole number";
+    case ArgKind::Float:
+      return "number";
+    default:
+      return "text";
   }
 }
 }  // namespace
@@ -138,11 +141,13 @@ ConsoleResult Console::Execute(std::string_view line) {
       if (arg.kind == ArgKind::Int) {
         int v;
         if (!ParseInt(value, v))
-          return {false, arg.name + " must be a " + KindName(arg.kind) + ", not '" + value + "'; usage: " + Usage(word)};
+          return {false,
+                  arg.name + " must be a " + KindName(arg.kind) + ", not '" + value + "'; usage: " + Usage(word)};
       } else if (arg.kind == ArgKind::Float) {
         double v;
         if (!ParseFloat(value, v))
-          return {false, arg.name + " must be a " + KindName(arg.kind) + ", not '" + value + "'; usage: " + Usage(word)};
+          return {false,
+                  arg.name + " must be a " + KindName(arg.kind) + ", not '" + value + "'; usage: " + Usage(word)};
       }
     }
     values.push_back(std::move(value));

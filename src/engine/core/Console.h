@@ -24,7 +24,7 @@ class ConsoleArgs {
   std::size_t Count() const { return values.size(); }
   bool Has(std::size_t i) const { return i < values.size(); }
   const std::string& Str(std::size_t i) const { return values.at(i); }
-  int Int(std::size_t i) const;      // validated by the console before the handler runs
+  int Int(std::size_t i) const;  // validated by the console before the handler runs
   double Float(std::size_t i) const;
 
  private:
@@ -52,7 +52,9 @@ class Console {
     listeners.emplace_back(++nextListener, std::move(listener));
     return nextListener;
   }
-  void RemoveListener(int id) { std::erase_if(listeners, [id](const auto& l) { return l.first == id; }); }
+  void RemoveListener(int id) {
+    std::erase_if(listeners, [id](const auto& l) { return l.first == id; });
+  }
 
   // Splits a line at spaces; "double quotes" keep spaces and \" escapes a quote.
   static bool Tokenize(std::string_view line, std::vector<std::string>& out, std::string& error);

@@ -58,8 +58,7 @@ void Engine::RegisterBuiltinCommands() {
   });
   console.Register("scene", {{"NAME", ArgKind::Rest}}, "loads a scene at the end of the frame",
                    [this](const ConsoleArgs& a) {
-                     if (!scenes.Has(a.Str(0)))
-                       return ConsoleResult{false, "unknown scene '" + a.Str(0) + "'"};
+                     if (!scenes.Has(a.Str(0))) return ConsoleResult{false, "unknown scene '" + a.Str(0) + "'"};
                      scenes.Load(a.Str(0));
                      return ConsoleResult{true, "loading " + a.Str(0)};
                    });

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/EngineModule.h"
 #include "engine/core/Console.h"
+#include "engine/core/EngineModule.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
@@ -64,7 +64,7 @@ class Engine {
   // pending OnFirstFrames → the physics steps owed (each: OnPhysicsStep, world step, contacts) →
   // OnFrame → due sequences → animation → OnAfterFrame → render → delayed destroys → scene load.
   void RunFrame(double realDelta);
-  void RunFrames(int count);  // at the fixed frame time
+  void RunFrames(int count);            // at the fixed frame time
   void RunSeconds(double gameSeconds);  // fixed frames until that much game time has passed
 
   void Quit() { quitRequested = true; }

@@ -21,9 +21,12 @@ std::shared_ptr<spdlog::logger> StderrLogger() {
 
 const char* LogLevelName(LogLevel level) {
   switch (level) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
   }
   return "info";
 }
@@ -56,9 +59,15 @@ void Log::Write(LogLevel level, std::string_view text) {
   if (stderrEnabled && static_cast<int>(level) >= static_cast<int>(stderrLevel)) {
     auto l = StderrLogger();
     switch (level) {
-      case LogLevel::Info: l->info("{}", text); break;
-      case LogLevel::Warning: l->warn("{}", text); break;
-      case LogLevel::Error: l->error("{}", text); break;
+      case LogLevel::Info:
+        l->info("{}", text);
+        break;
+      case LogLevel::Warning:
+        l->warn("{}", text);
+        break;
+      case LogLevel::Error:
+        l->error("{}", text);
+        break;
     }
   }
   // Copy: a sink may add or remove sinks while we iterate.
@@ -75,8 +84,8 @@ CapturingSink::~CapturingSink() { log.RemoveSink(id); }
 bool CapturingSink::Contains(std::string_view s) const { return Count(s) > 0; }
 
 int CapturingSink::Count(std::string_view s) const {
-  return static_cast<int>(std::count_if(lines.begin(), lines.end(),
-                                        [s](const Line& l) { return l.text.find(s) != std::string::npos; }));
+  return static_cast<int>(
+      std::count_if(lines.begin(), lines.end(), [s](const Line& l) { return l.text.find(s) != std::string::npos; }));
 }
 
 }  // namespace rb

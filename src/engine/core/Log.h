@@ -21,8 +21,8 @@ class Log {
  public:
   using Sink = std::function<void(LogLevel, std::string_view)>;
 
-  Log();  // starts with the stderr sink attached
-  int AddSink(Sink sink);   // returns an id for RemoveSink
+  Log();                   // starts with the stderr sink attached
+  int AddSink(Sink sink);  // returns an id for RemoveSink
   void RemoveSink(int id);
   void SetStderrEnabled(bool enabled);    // tests and scenarios quieten stderr
   void SetStderrLevel(LogLevel minimum);  // --log-level: the least severe line stderr shows
@@ -33,11 +33,17 @@ class Log {
   void Error(std::string_view text) { Write(LogLevel::Error, text); }
 
   template <typename... A>
-  void Infof(fmt::format_string<A...> f, A&&... a) { Info(fmt::format(f, std::forward<A>(a)...)); }
+  void Infof(fmt::format_string<A...> f, A&&... a) {
+    Info(fmt::format(f, std::forward<A>(a)...));
+  }
   template <typename... A>
-  void Warningf(fmt::format_string<A...> f, A&&... a) { Warning(fmt::format(f, std::forward<A>(a)...)); }
+  void Warningf(fmt::format_string<A...> f, A&&... a) {
+    Warning(fmt::format(f, std::forward<A>(a)...));
+  }
   template <typename... A>
-  void Errorf(fmt::format_string<A...> f, A&&... a) { Error(fmt::format(f, std::forward<A>(a)...)); }
+  void Errorf(fmt::format_string<A...> f, A&&... a) {
+    Error(fmt::format(f, std::forward<A>(a)...));
+  }
 
  private:
   struct Entry {

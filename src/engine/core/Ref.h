@@ -22,8 +22,7 @@ class Ref {
   }
   Ref(T& target) : Ref(&target) {}  // NOLINT(google-explicit-constructor)
   template <typename U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : ptr(other.ptr), life(other.life) {}  // NOLINT
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : ptr(other.ptr), life(other.life) {}  // NOLINT
 
   T* Get() const { return life.expired() ? nullptr : ptr; }
   T* operator->() const { return Get(); }

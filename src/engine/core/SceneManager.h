@@ -29,7 +29,7 @@ class SceneManager {
   bool LoadNow(const std::string& name);
   bool HasPending() const { return pending.has_value(); }
   void CancelPending() { pending.reset(); }  // a replay's last frame asks for a load nobody wants
-  void PerformPending();  // the engine's end of frame
+  void PerformPending();                     // the engine's end of frame
 
   Scene* Current() const { return current.get(); }
   void Unload();

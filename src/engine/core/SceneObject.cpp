@@ -6,7 +6,8 @@
 
 namespace rb {
 
-SceneObject::SceneObject(Scene& s, std::string n) : scene(s), name(std::move(n)), transform(*this), life(MakeLifeToken()) {}
+SceneObject::SceneObject(Scene& s, std::string n)
+    : scene(s), name(std::move(n)), transform(*this), life(MakeLifeToken()) {}
 
 SceneObject::~SceneObject() = default;
 
@@ -54,9 +55,7 @@ void SceneObject::NotifyActiveChanged() {
   walk(*this);
 }
 
-SceneObject* SceneObject::Parent() const {
-  return transform.Parent() ? &transform.Parent()->Object() : nullptr;
-}
+SceneObject* SceneObject::Parent() const { return transform.Parent() ? &transform.Parent()->Object() : nullptr; }
 
 std::vector<SceneObject*> SceneObject::Children() const {
   std::vector<SceneObject*> out;

@@ -7,11 +7,11 @@ namespace rb {
 
 class Time {
  public:
-  static constexpr double kFixedDelta = 0.02;      // one physics step of game time
+  static constexpr double kFixedDelta = 0.02;          // one physics step of game time
   static constexpr double kMaxFrameDelta = 1.0 / 3.0;  // a hitch never owes more than this
-  static constexpr int kMaxStepsPerFrame = 17;     // enough for kMaxFrameDelta, so nothing spirals
+  static constexpr int kMaxStepsPerFrame = 17;         // enough for kMaxFrameDelta, so nothing spirals
 
-  double GameTime() const { return gameTime; }        // scaled seconds since the scene's engine started
+  double GameTime() const { return gameTime; }  // scaled seconds since the scene's engine started
   double DeltaTime() const { return inPhysicsStep ? kFixedDelta : deltaTime; }  // scaled frame time
   double FrameDeltaTime() const { return deltaTime; }
   double RealTime() const { return realTime; }

@@ -54,9 +54,7 @@ glm::mat4 Transform::LocalMatrix() const {
   return m;
 }
 
-glm::mat4 Transform::WorldMatrix() const {
-  return parent ? parent->WorldMatrix() * LocalMatrix() : LocalMatrix();
-}
+glm::mat4 Transform::WorldMatrix() const { return parent ? parent->WorldMatrix() * LocalMatrix() : LocalMatrix(); }
 
 void Transform::SetParent(Transform* newParent, bool keepWorld) {
   if (newParent == parent || newParent == this) return;

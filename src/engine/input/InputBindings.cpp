@@ -45,9 +45,7 @@ std::optional<Binding> Binding::FromName(std::string_view name) {
 }
 
 InputBindings::InputBindings() {
-  auto set = [this](InputAction a, Binding keyboard, Key pad) {
-    slots[Index(a)] = {keyboard, Binding::OfKey(pad)};
-  };
+  auto set = [this](InputAction a, Binding keyboard, Key pad) { slots[Index(a)] = {keyboard, Binding::OfKey(pad)}; };
   set(InputAction::WalkForward, Binding::OfKey(Key::W), Key::GamepadUp);
   set(InputAction::WalkBack, Binding::OfKey(Key::S), Key::GamepadDown);
   set(InputAction::WalkLeft, Binding::OfKey(Key::A), Key::GamepadLeft);

@@ -44,8 +44,15 @@ class IslandSolver : public btSimulationIslandManager::IslandCallback {
  public:
   IslandSolver(btContactSolverInfo& info, btConstraintSolver& solver, btTypedConstraint** sorted, int count,
                btIDebugDraw* draw, btDispatcher* dispatcher, SolverWorld::Batch& batch)
-      : info(info), solver(solver), sorted(sorted), count(count), draw(draw), dispatcher(dispatcher),
-        batchBodies(batch.bodies), batchManifolds(batch.manifolds), batchJoints(batch.joints) {}
+      : info(info),
+        solver(solver),
+        sorted(sorted),
+        count(count),
+        draw(draw),
+        dispatcher(dispatcher),
+        batchBodies(batch.bodies),
+        batchManifolds(batch.manifolds),
+        batchJoints(batch.joints) {}
 
   void processIsland(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
                      int islandId) override {

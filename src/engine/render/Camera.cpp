@@ -12,8 +12,8 @@ namespace rb {
 namespace {
 // Our objects look along +Z with right at -X; GL's eye space looks along -Z with right at +X.
 // A half turn about Y maps one to the other.
-const glm::mat4 kEyeFromObject = glm::mat4(glm::vec4(-1, 0, 0, 0), glm::vec4(0, 1, 0, 0), glm::vec4(0, 0, -1, 0),
-                                           glm::vec4(0, 0, 0, 1));
+const glm::mat4 kEyeFromObject =
+    glm::mat4(glm::vec4(-1, 0, 0, 0), glm::vec4(0, 1, 0, 0), glm::vec4(0, 0, -1, 0), glm::vec4(0, 0, 0, 1));
 }  // namespace
 
 void Camera::SetFieldOfView(float degrees) { fieldOfView = std::clamp(degrees, 1.0f, 179.0f); }

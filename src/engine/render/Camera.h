@@ -22,7 +22,7 @@ class Camera : public Behaviour {
   void SetFieldOfView(float degrees);
   float NearClip() const { return nearClip; }
   float FarClip() const { return farClip; }
-  void SetClipPlanes(float nearPlane, float farPlane);  // keeps 0 < near < far
+  void SetClipPlanes(float nearPlane, float farPlane);          // keeps 0 < near < far
   const glm::vec4& ClearColour() const { return clearColour; }  // sRGB; the sky behind everything
   void SetClearColour(const glm::vec4& srgb) { clearColour = srgb; }
   bool IsMain() const { return main; }

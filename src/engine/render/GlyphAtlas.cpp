@@ -24,7 +24,8 @@ struct GlyphAtlas::FontData {
   stbtt_fontinfo info{};
 };
 
-GlyphAtlas::GlyphAtlas(int s) : size(std::max(s, 64)), pixels(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0) {
+GlyphAtlas::GlyphAtlas(int s)
+    : size(std::max(s, 64)), pixels(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0) {
   Reset();
 }
 

@@ -12,12 +12,12 @@
 namespace rb {
 
 struct GlyphInfo {
-  int x = 0, y = 0;          // top-left in the atlas
-  int width = 0, height = 0; // 0 for blanks such as the space
-  int offsetX = 0;           // from the pen position to the bitmap's left edge
-  int offsetY = 0;           // from the baseline to the bitmap's top edge (negative: above)
-  float advance = 0.0f;      // pen movement, pixels
-  bool found = false;        // the font has this character (else the font's missing-glyph box)
+  int x = 0, y = 0;           // top-left in the atlas
+  int width = 0, height = 0;  // 0 for blanks such as the space
+  int offsetX = 0;            // from the pen position to the bitmap's left edge
+  int offsetY = 0;            // from the baseline to the bitmap's top edge (negative: above)
+  float advance = 0.0f;       // pen movement, pixels
+  bool found = false;         // the font has this character (else the font's missing-glyph box)
 };
 
 struct FontMetrics {

@@ -20,7 +20,7 @@ class Light : public Behaviour {
     colour = srgb;
     intensity = value;
   }
-  glm::vec3 Direction() const;  // the way the light travels, unit length
+  glm::vec3 Direction() const;                  // the way the light travels, unit length
   void SetDirection(const glm::vec3& towards);  // turns the object
 
   // Hemisphere ambient: surfaces facing up take the sky colour, facing down the ground colour.

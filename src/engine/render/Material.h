@@ -10,7 +10,7 @@ struct Material {
   float roughness = 0.8f;      // 0 glossy with a sharp highlight, 1 matte
   glm::vec3 emissive{0.0f};    // added unlit: glowing eyes, embers, lamps
   bool castShadows = true;
-  bool doubleSided = false;    // for open shapes such as a Plane seen from below
+  bool doubleSided = false;  // for open shapes such as a Plane seen from below
 };
 
 }  // namespace rb

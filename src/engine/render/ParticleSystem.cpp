@@ -22,8 +22,11 @@ ParticleEmitterSettings ParticleEmitterSettings::Confetti() {
   e.spawnRadius = 0.6f;
   e.startSize = 0.11f;
   e.endSize = 0.08f;
-  e.colours = {{1.0f, 0.82f, 0.2f, 1.0f}, {0.95f, 0.3f, 0.35f, 1.0f}, {0.3f, 0.75f, 1.0f, 1.0f},
-               {0.45f, 0.9f, 0.4f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}};
+  e.colours = {{1.0f, 0.82f, 0.2f, 1.0f},
+               {0.95f, 0.3f, 0.35f, 1.0f},
+               {0.3f, 0.75f, 1.0f, 1.0f},
+               {0.45f, 0.9f, 0.4f, 1.0f},
+               {1.0f, 1.0f, 1.0f, 1.0f}};
   e.fadeOut = 0.25f;
   return e;
 }

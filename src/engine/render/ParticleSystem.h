@@ -21,18 +21,18 @@ struct Particle {
 };
 
 struct ParticleEmitterSettings {
-  float rate = 0.0f;           // particles per second while playing (before the quality multiplier)
-  float lifetime = 1.5f;       // seconds
-  float lifetimeSpread = 0.5f;  // each particle lives lifetime +- up to this
+  float rate = 0.0f;                     // particles per second while playing (before the quality multiplier)
+  float lifetime = 1.5f;                 // seconds
+  float lifetimeSpread = 0.5f;           // each particle lives lifetime +- up to this
   glm::vec3 velocity{0.0f, 4.0f, 0.0f};  // in the object's space
-  float velocitySpread = 2.0f;  // a random push of up to this many m/s in any direction
+  float velocitySpread = 2.0f;           // a random push of up to this many m/s in any direction
   glm::vec3 gravity{0.0f, -9.81f, 0.0f};
-  float drag = 0.5f;           // fraction of speed lost per second
-  float spawnRadius = 0.2f;    // around the object's position
+  float drag = 0.5f;         // fraction of speed lost per second
+  float spawnRadius = 0.2f;  // around the object's position
   float startSize = 0.12f;
   float endSize = 0.0f;
   std::vector<glm::vec4> colours{{1.0f, 0.85f, 0.3f, 1.0f}};  // each particle picks one (sRGB)
-  float fadeOut = 0.3f;        // the last fraction of its life fades the alpha to 0
+  float fadeOut = 0.3f;                                       // the last fraction of its life fades the alpha to 0
   int maxParticles = 600;
 
   // Ready-made looks: bright paper bits tumbling down over a winner; hot sparks (draw them additive).
@@ -58,7 +58,7 @@ class ParticleSystem : public Behaviour {
   void Play() { playing = true; }
   void Stop() { playing = false; }  // live particles finish their lives
   bool Playing() const { return playing; }
-  void Burst(int count);            // spawns count x CountScale() at once
+  void Burst(int count);  // spawns count x CountScale() at once
   int LiveCount() const { return static_cast<int>(live.size()); }
 
   void OnFrame() override;

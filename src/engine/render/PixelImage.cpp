@@ -35,12 +35,14 @@ unsigned char* DeflateFast(unsigned char* data, int length, int* outLength, int 
 namespace rb {
 
 PixelImage::PixelImage(int w, int h)
-    : width(std::max(w, 0)), height(std::max(h, 0)),
+    : width(std::max(w, 0)),
+      height(std::max(h, 0)),
       rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0) {}
 
 glm::u8vec4 PixelImage::At(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return glm::u8vec4(0);
-  const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
+  const std::uint8_t* p =
+      &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
   return {p[0], p[1], p[2], p[3]};
 }
 

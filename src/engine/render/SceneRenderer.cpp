@@ -369,7 +369,8 @@ void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 sc
     const Material& m = mr->GetMaterial();
     glm::vec4 base = m.baseColour * mr->Tint();
     bool seeThrough = base.a < 0.999f;
-    MeshInstance inst{model, SrgbToLinear(base), glm::vec4(SrgbToLinear(m.emissive), std::clamp(m.roughness, 0.0f, 1.0f)),
+    MeshInstance inst{model, SrgbToLinear(base),
+                      glm::vec4(SrgbToLinear(m.emissive), std::clamp(m.roughness, 0.0f, 1.0f)),
                       glm::vec4(SrgbToLinear(mr->FlashColour()), mr->FlashAmount()),
                       glm::vec4(std::clamp(mr->Fade(), 0.0f, 1.0f), 0.0f, 0.0f, 0.0f)};
     if (SphereVisible(planes, centre, radius)) {
@@ -467,7 +468,8 @@ void SceneRenderer::DrawDecals(const Scene& scene, const Lighting& l, ShaderProg
   auto n = static_cast<GLsizei>(scratch.size() / 16);
   if (n == 0) return;
   glBindBuffer(GL_ARRAY_BUFFER, decalBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch.size() * sizeof(float)), scratch.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch.size() * sizeof(float)), scratch.data(),
+               GL_STREAM_DRAW);
   glBindVertexArray(decalVao);
   const GLsizei stride = 16 * sizeof(float);
   for (GLuint k = 0; k < 4; ++k)
@@ -506,7 +508,8 @@ void SceneRenderer::DrawParticles(const Scene& scene, const Lighting& l, const C
   std::size_t total = scratch.size() / 8;
   if (total == 0) return;
   glBindBuffer(GL_ARRAY_BUFFER, particleBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch.size() * sizeof(float)), scratch.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch.size() * sizeof(float)), scratch.data(),
+               GL_STREAM_DRAW);
   glBindVertexArray(particleVao);
   particleProgram.Use();
   SetLighting(particleProgram, l);

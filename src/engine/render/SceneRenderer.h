@@ -53,10 +53,10 @@ class SceneRenderer {
  private:
   struct MeshInstance {
     glm::mat4 model;
-    glm::vec4 colour;     // linear, tint applied
-    glm::vec4 emissive;   // linear rgb, roughness
-    glm::vec4 flash;      // linear rgb, amount
-    glm::vec4 fade;       // x: the share of its pixels drawn, dithered (1: solid)
+    glm::vec4 colour;    // linear, tint applied
+    glm::vec4 emissive;  // linear rgb, roughness
+    glm::vec4 flash;     // linear rgb, amount
+    glm::vec4 fade;      // x: the share of its pixels drawn, dithered (1: solid)
   };
   struct Batch {
     GpuMesh* mesh;

@@ -3,63 +3,63 @@
 #include <string>
 
 // Sun, sky, fog and shadow: shared by every lit surface (meshes, decals, particles).
-#define RB_LIGHTING_GLSL                                                                            \
-  "uniform vec3 uCameraPos;\n"                                                                      \
-  "uniform vec3 uSunDirection;\n"                                                                   \
-  "uniform vec3 uSunColour;\n"                                                                      \
-  "uniform vec3 uSkyColour;\n"                                                                      \
-  "uniform vec3 uGroundColour;\n"                                                                   \
-  "uniform vec3 uFogColour;\n"                                                                      \
-  "uniform vec2 uFogRange;\n"                                                                       \
-  "uniform sampler2DShadow uShadowMap;\n"                                                           \
-  "uniform float uShadowTexel;\n"                                                                   \
-  "float ShadowFactor(vec3 c) {\n"                                                                  \
-  "#if SHADOW_TAPS == 0\n"                                                                         \
-  "  return 1.0;\n"                                                                                \
-  "#else\n"                                                                                        \
-  "#if SHADOW_TAPS == 1\n"                                                                         \
-  "  float sum = texture(uShadowMap, c);\n"                                                         \
-  "#elif SHADOW_TAPS == 4\n"                                                                       \
-  "  float t = 0.5 * uShadowTexel;\n"                                                              \
-  "  float sum = 0.25 * (texture(uShadowMap, vec3(c.xy + vec2(-t, -t), c.z)) +\n"                  \
-  "                      texture(uShadowMap, vec3(c.xy + vec2(t, -t), c.z)) +\n"                   \
-  "                      texture(uShadowMap, vec3(c.xy + vec2(-t, t), c.z)) +\n"                   \
-  "                      texture(uShadowMap, vec3(c.xy + vec2(t, t), c.z)));\n"                    \
-  "#else\n"                                                                                        \
-  "  float sum = 0.0;\n"                                                                           \
-  "  for (int i = 0; i < 9; ++i) {\n"                                                              \
-  "    vec2 o = vec2(float(i % 3) - 1.0, float(i / 3) - 1.0) * uShadowTexel;\n"                    \
-  "    sum += texture(uShadowMap, vec3(c.xy + o, c.z));\n"                                         \
-  "  }\n"                                                                                          \
-  "  sum /= 9.0;\n"                                                                                \
-  "#endif\n"                                                                                       \
-  "  // Fade out towards the map's rim, and nothing beyond it (the clamped edge texels are lit).\n"  \
-  "  vec2 edge = abs(c.xy - 0.5) * 2.0;\n"                                                          \
-  "  float fade = smoothstep(0.85, 1.0, max(max(edge.x, edge.y), c.z));\n"                          \
-  "  return mix(sum, 1.0, fade);\n"                                                                 \
-  "#endif\n"                                                                                       \
-  "}\n"                                                                                            \
-  "float FogAmount(vec3 worldPos) {\n"                                                              \
-  "  if (uFogRange.y <= 0.0) return 0.0;\n"                                                         \
-  "  float d = length(worldPos - uCameraPos);\n"                                                    \
-  "  float f = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);\n"       \
-  "  return f * (2.0 - f);\n"                                                                       \
-  "}\n"                                                                                             \
-  "vec3 Tonemap(vec3 c) {\n"                                                                        \
+#define RB_LIGHTING_GLSL                                                                                 \
+  "uniform vec3 uCameraPos;\n"                                                                           \
+  "uniform vec3 uSunDirection;\n"                                                                        \
+  "uniform vec3 uSunColour;\n"                                                                           \
+  "uniform vec3 uSkyColour;\n"                                                                           \
+  "uniform vec3 uGroundColour;\n"                                                                        \
+  "uniform vec3 uFogColour;\n"                                                                           \
+  "uniform vec2 uFogRange;\n"                                                                            \
+  "uniform sampler2DShadow uShadowMap;\n"                                                                \
+  "uniform float uShadowTexel;\n"                                                                        \
+  "float ShadowFactor(vec3 c) {\n"                                                                       \
+  "#if SHADOW_TAPS == 0\n"                                                                               \
+  "  return 1.0;\n"                                                                                      \
+  "#else\n"                                                                                              \
+  "#if SHADOW_TAPS == 1\n"                                                                               \
+  "  float sum = texture(uShadowMap, c);\n"                                                              \
+  "#elif SHADOW_TAPS == 4\n"                                                                             \
+  "  float t = 0.5 * uShadowTexel;\n"                                                                    \
+  "  float sum = 0.25 * (texture(uShadowMap, vec3(c.xy + vec2(-t, -t), c.z)) +\n"                        \
+  "                      texture(uShadowMap, vec3(c.xy + vec2(t, -t), c.z)) +\n"                         \
+  "                      texture(uShadowMap, vec3(c.xy + vec2(-t, t), c.z)) +\n"                         \
+  "                      texture(uShadowMap, vec3(c.xy + vec2(t, t), c.z)));\n"                          \
+  "#else\n"                                                                                              \
+  "  float sum = 0.0;\n"                                                                                 \
+  "  for (int i = 0; i < 9; ++i) {\n"                                                                    \
+  "    vec2 o = vec2(float(i % 3) - 1.0, float(i / 3) - 1.0) * uShadowTexel;\n"                          \
+  "    sum += texture(uShadowMap, vec3(c.xy + o, c.z));\n"                                               \
+  "  }\n"                                                                                                \
+  "  sum /= 9.0;\n"                                                                                      \
+  "#endif\n"                                                                                             \
+  "  // Fade out towards the map's rim, and nothing beyond it (the clamped edge texels are lit).\n"      \
+  "  vec2 edge = abs(c.xy - 0.5) * 2.0;\n"                                                               \
+  "  float fade = smoothstep(0.85, 1.0, max(max(edge.x, edge.y), c.z));\n"                               \
+  "  return mix(sum, 1.0, fade);\n"                                                                      \
+  "#endif\n"                                                                                             \
+  "}\n"                                                                                                  \
+  "float FogAmount(vec3 worldPos) {\n"                                                                   \
+  "  if (uFogRange.y <= 0.0) return 0.0;\n"                                                              \
+  "  float d = length(worldPos - uCameraPos);\n"                                                         \
+  "  float f = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);\n"            \
+  "  return f * (2.0 - f);\n"                                                                            \
+  "}\n"                                                                                                  \
+  "vec3 Tonemap(vec3 c) {\n"                                                                             \
   "  // Straight up to 0.8, then a soft shoulder that never quite reaches 1 (highlights keep colour).\n" \
-  "  vec3 t = max(c - 0.8, 0.0) * 5.0;\n"                                                           \
-  "  return min(c, vec3(0.8)) + 0.2 * t / (1.0 + t);\n"                                              \
+  "  vec3 t = max(c - 0.8, 0.0) * 5.0;\n"                                                                \
+  "  return min(c, vec3(0.8)) + 0.2 * t / (1.0 + t);\n"                                                  \
   "}\n"
 
 // The light-space position for the shadow lookup, pushed off the surface by about a texel so it does
 // not shadow itself; the light's projection is orthographic, so it interpolates exactly.
-#define RB_SHADOW_COORD_GLSL                                                                        \
-  "uniform mat4 uShadowMatrix;\n"                                                                   \
-  "uniform float uShadowOffset;\n"                                                                  \
-  "vec3 ShadowCoord(vec3 worldPos, vec3 n) {\n"                                                     \
-  "  vec3 c = (uShadowMatrix * vec4(worldPos + n * uShadowOffset, 1.0)).xyz;\n"                     \
-  "  c.z -= 0.0008;\n"                                                                              \
-  "  return c;\n"                                                                                   \
+#define RB_SHADOW_COORD_GLSL                                                    \
+  "uniform mat4 uShadowMatrix;\n"                                               \
+  "uniform float uShadowOffset;\n"                                              \
+  "vec3 ShadowCoord(vec3 worldPos, vec3 n) {\n"                                 \
+  "  vec3 c = (uShadowMatrix * vec4(worldPos + n * uShadowOffset, 1.0)).xyz;\n" \
+  "  c.z -= 0.0008;\n"                                                          \
+  "  return c;\n"                                                               \
   "}\n"
 
 namespace rb::shaders {

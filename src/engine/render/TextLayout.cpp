@@ -49,7 +49,8 @@ float Advance(GlyphAtlas& atlas, char32_t c, char32_t next, int px, bool& full) 
   return g->advance + (next ? atlas.Kerning(c, next, px) : 0.0f);
 }
 
-std::vector<Line> BreakLines(GlyphAtlas& atlas, std::u32string_view text, int px, float maxWidth, bool wrap, bool& full) {
+std::vector<Line> BreakLines(GlyphAtlas& atlas, std::u32string_view text, int px, float maxWidth, bool wrap,
+                             bool& full) {
   std::vector<Line> lines;
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -57,7 +58,7 @@ std::vector<Line> BreakLines(GlyphAtlas& atlas, std::u32string_view text, int px
     if (stop == std::u32string_view::npos) stop = text.size();
     // One paragraph: greedy filling, word by word.
     std::size_t lineBegin = start;
-    float width = 0.0f;        // of [lineBegin, i)
+    float width = 0.0f;                                 // of [lineBegin, i)
     std::size_t lastBreak = std::u32string_view::npos;  // index of the space that could end the line
     float widthAtBreak = 0.0f;
     for (std::size_t i = start; i < stop; ++i) {
@@ -124,7 +125,9 @@ TextLayout LayoutText(GlyphAtlas& atlas, std::u32string_view text, const ScreenR
         out.atlasFull = true;
         continue;
       }
-      if (g->width > 0) out.glyphs.push_back({g, std::round(pen) + static_cast<float>(g->offsetX), baseline + static_cast<float>(g->offsetY)});
+      if (g->width > 0)
+        out.glyphs.push_back(
+            {g, std::round(pen) + static_cast<float>(g->offsetX), baseline + static_cast<float>(g->offsetY)});
       pen += g->advance + (i + 1 < l.end ? atlas.Kerning(c, text[i + 1], px) : 0.0f);
     }
   }

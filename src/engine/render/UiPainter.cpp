@@ -83,7 +83,8 @@ void UiPainter::Begin(glm::ivec2 size) {
 }
 
 UiPainter::Batch& UiPainter::BatchFor(unsigned int texture) {
-  ScreenRect clip = clips.empty() ? ScreenRect{0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y)} : clips.back();
+  ScreenRect clip =
+      clips.empty() ? ScreenRect{0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y)} : clips.back();
   if (!batches.empty()) {
     Batch& last = batches.back();
     // A flat shape samples nothing, so it joins whatever texture is bound.
@@ -237,7 +238,8 @@ void UiPainter::Flush() {
   glUniform1i(program.Uniform("uTexture"), 0);
   glBindVertexArray(vao);
   glBindBuffer(GL_ARRAY_BUFFER, vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(UiVertex)), vertices.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(UiVertex)), vertices.data(),
+               GL_STREAM_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
                GL_STREAM_DRAW);
@@ -247,7 +249,8 @@ void UiPainter::Flush() {
     glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : atlasTexture);
     if (b.clipped) {
       glEnable(GL_SCISSOR_TEST);
-      glScissor(static_cast<GLint>(std::floor(b.clip.x)), static_cast<GLint>(std::floor(static_cast<float>(screen.y) - b.clip.y - b.clip.height)),
+      glScissor(static_cast<GLint>(std::floor(b.clip.x)),
+                static_cast<GLint>(std::floor(static_cast<float>(screen.y) - b.clip.y - b.clip.height)),
                 static_cast<GLsizei>(std::ceil(b.clip.width)), static_cast<GLsizei>(std::ceil(b.clip.height)));
     } else {
       glDisable(GL_SCISSOR_TEST);

@@ -23,8 +23,8 @@ enum class BarFill { Horizontal, Vertical, Radial };
 
 struct FillStyle {
   BarFill method = BarFill::Horizontal;
-  float amount = 1.0f;    // 0 to 1
-  bool reverse = false;   // fill from the right, the top, or anticlockwise
+  float amount = 1.0f;   // 0 to 1
+  bool reverse = false;  // fill from the right, the top, or anticlockwise
 };
 
 class UiPainter {

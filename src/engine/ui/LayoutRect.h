@@ -82,10 +82,10 @@ class LayoutRect final : public Behaviour {
   friend class LayoutGroup;
 
   bool DrivenByCanvas() const;  // the root rectangle of a canvas: its canvas sets it
-  void WritePosition();  // the Transform's local position from the anchored position
+  void WritePosition();         // the Transform's local position from the anchored position
   // WritePosition with the parent's size and pivot already known (the layout pass walks down with them).
   void WritePosition(glm::vec2 parentSize, glm::vec2 parentPivot);
-  void SyncTree();       // positions this element and everything below it
+  void SyncTree();  // positions this element and everything below it
 
   glm::vec2 anchorMin;
   glm::vec2 anchorMax;

@@ -11,7 +11,7 @@
 
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/AnimatorController.h"
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "support/TestEngine.h"
 
 namespace rb::test {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/input/SdlInput.h"
 

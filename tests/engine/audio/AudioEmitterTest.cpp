@@ -172,8 +172,8 @@ TEST_F(DistanceFade, FullInsideMinSilentBeyondMaxAndLinearBetween) {
   struct Case {
     float distance, fade;
   };
-  for (Case c : {Case{0, 1}, Case{5, 1}, Case{11.25f, 0.75f}, Case{17.5f, 0.5f}, Case{29, 0.04f}, Case{30, 0},
-                 Case{45, 0}}) {
+  for (Case c :
+       {Case{0, 1}, Case{5, 1}, Case{11.25f, 0.75f}, Case{17.5f, 0.5f}, Case{29, 0.04f}, Case{30, 0}, Case{45, 0}}) {
     SCOPED_TRACE(c.distance);
     EXPECT_NEAR(AudioDevice::DistanceFade(c.distance, 5, 30), c.fade, 1e-6);
   }

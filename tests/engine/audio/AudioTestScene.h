@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/app/Engine.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioEmitter.h"
 #include "engine/audio/AudioListener.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 
 namespace rb::test {
@@ -27,7 +27,7 @@ inline AudioDeviceConfig Backend(AudioBackendKind kind, std::string deviceName =
 
 struct AudioScene : ::testing::Test {
   Engine engine{QuietAudio()};
-  ClipRef half = AudioClip::Tone("half", 0.5);   // 11025 frames at 22050 Hz: exactly 0.5 s
+  ClipRef half = AudioClip::Tone("half", 0.5);  // 11025 frames at 22050 Hz: exactly 0.5 s
   ClipRef second = AudioClip::Tone("second", 1.0);
 
   void SetUp() override {

@@ -89,7 +89,6 @@ TEST(WavCodec, MalformedDataIsRefusedWithTheReason) {
   }
 }
 
-
 // tone.ogg: 0.1 s of 440 Hz at a quarter of full scale, mono 22050 Hz, as oggenc -q 0 writes it.
 TEST(VorbisCodec, DecodesTheBrowserBuildsClipsAndRefusesWhatIsNotVorbis) {
   const fs::path tone = fs::path(RB_AUDIO_TEST_DATA) / "tone.ogg";

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/app/Engine.h"
 #include "engine/core/Console.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 
 namespace rb {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Probe.h"
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 
 namespace rb::test {

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <vector>
 
-#include "engine/app/Engine.h"
 #include "engine/app/ScenarioRunner.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 
 namespace rb {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Probe.h"
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneSystem.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "engine/app/Engine.h"
 #include "engine/app/ScenarioInputSteps.h"
 #include "engine/app/ScenarioRunner.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"

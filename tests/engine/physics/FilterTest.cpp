@@ -14,15 +14,24 @@ struct Pair {
 TEST(LayerMatrix, TheGamesLayersCollideAsTheGameNeeds) {
   LayerMatrix m;
   const Pair table[] = {
-      {Layers::kDefault, Layers::kDefault, true}, {Layers::kGround, Layers::kPlayer, true},
-      {Layers::kGround, Layers::kAi, true},       {Layers::kGround, Layers::kRagdoll, true},
-      {Layers::kGround, Layers::kWeapon, true},   {Layers::kPlayer, Layers::kAi, true},
-      {Layers::kAi, Layers::kAi, true},           {Layers::kWeapon, Layers::kPlayer, true},
-      {Layers::kWeapon, Layers::kAi, true},       {Layers::kWeapon, Layers::kRagdoll, true},
-      {Layers::kRagdoll, Layers::kRagdoll, false}, {Layers::kPlayer, Layers::kRagdoll, false},
-      {Layers::kAi, Layers::kRagdoll, false},     {Layers::kWeapon, Layers::kWeapon, false},
-      {Layers::kGround, Layers::kGround, false},  {Layers::kUI, Layers::kDefault, false},
-      {Layers::kUI, Layers::kUI, false},          {17, Layers::kGround, true},
+      {Layers::kDefault, Layers::kDefault, true},
+      {Layers::kGround, Layers::kPlayer, true},
+      {Layers::kGround, Layers::kAi, true},
+      {Layers::kGround, Layers::kRagdoll, true},
+      {Layers::kGround, Layers::kWeapon, true},
+      {Layers::kPlayer, Layers::kAi, true},
+      {Layers::kAi, Layers::kAi, true},
+      {Layers::kWeapon, Layers::kPlayer, true},
+      {Layers::kWeapon, Layers::kAi, true},
+      {Layers::kWeapon, Layers::kRagdoll, true},
+      {Layers::kRagdoll, Layers::kRagdoll, false},
+      {Layers::kPlayer, Layers::kRagdoll, false},
+      {Layers::kAi, Layers::kRagdoll, false},
+      {Layers::kWeapon, Layers::kWeapon, false},
+      {Layers::kGround, Layers::kGround, false},
+      {Layers::kUI, Layers::kDefault, false},
+      {Layers::kUI, Layers::kUI, false},
+      {17, Layers::kGround, true},
   };
   for (const Pair& p : table) {
     EXPECT_EQ(m.Collides(p.a, p.b), p.collide) << Layers::Name(p.a) << " / " << Layers::Name(p.b);

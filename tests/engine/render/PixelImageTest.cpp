@@ -30,11 +30,14 @@ EnvReader Env(std::map<std::string, std::string> vars) {
 TEST(PicturesFolder, ComesFromTheVariableThenTheUserDirsFileThenHome) {
   TempDir t;
   fs::create_directories(t.path / "cfg");
-  std::ofstream(t.path / "cfg" / "user-dirs.dirs") << "# written by xdg-user-dirs-update\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  std::ofstream(t.path / "cfg" / "user-dirs.dirs")
+      << "# written by xdg-user-dirs-update\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
   std::string home = (t.path / "home").string();
   EXPECT_EQ(PicturesFolder(Env({{"XDG_PICTURES_DIR", "/shots"}, {"HOME", home}})), fs::path("/shots"));
-  EXPECT_EQ(PicturesFolder(Env({{"XDG_CONFIG_HOME", (t.path / "cfg").string()}, {"HOME", home}})), fs::path(home) / "Bilder");
-  EXPECT_EQ(PicturesFolder(Env({{"XDG_CONFIG_HOME", (t.path / "none").string()}, {"HOME", home}})), fs::path(home) / "Pictures");
+  EXPECT_EQ(PicturesFolder(Env({{"XDG_CONFIG_HOME", (t.path / "cfg").string()}, {"HOME", home}})),
+            fs::path(home) / "Bilder");
+  EXPECT_EQ(PicturesFolder(Env({{"XDG_CONFIG_HOME", (t.path / "none").string()}, {"HOME", home}})),
+            fs::path(home) / "Pictures");
   EXPECT_EQ(PicturesFolder(Env({{"XDG_PICTURES_DIR", ""}, {"HOME", home}})), fs::path(home) / "Pictures");
 }
 

@@ -12,6 +12,7 @@
 
 #include "SceneFixture.h"
 #include "engine/app/ScenarioRunner.h"
+#include "engine/app/ScreenshotStep.h"
 #include "engine/app/Window.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
@@ -21,7 +22,6 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/QualitySettings.h"
-#include "engine/app/ScreenshotStep.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ShaderBinaryCache.h"
 #include "engine/render/ShaderProgram.h"
@@ -100,7 +100,9 @@ struct Render : SceneFixture, ::testing::Test {
     glm::vec3 p = camera->WorldToScreenPoint(world, glm::vec2(window->Size()));
     return {static_cast<int>(p.x), static_cast<int>(static_cast<float>(window->Size().y) - p.y)};
   }
-  glm::vec4 Around(const PixelImage& img, glm::ivec2 p, int r = 3) { return img.Average(p.x - r, p.y - r, 2 * r + 1, 2 * r + 1); }
+  glm::vec4 Around(const PixelImage& img, glm::ivec2 p, int r = 3) {
+    return img.Average(p.x - r, p.y - r, 2 * r + 1, 2 * r + 1);
+  }
   static float Luma(glm::vec4 c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
 
   PixelImage Shot(const std::string& name) {
@@ -311,9 +313,9 @@ TEST_F(Render, DrawsDecalsParticlesAndTextOnTop) {
   EXPECT_GT(bright, 300);
   EXPECT_LT(Luma(Around(img, {22, 230}, 2)), 40.0f);
   glm::vec4 rim = Around(img, {160, 201}, 0);
-  EXPECT_GT(rim.r, 200);  // the outline
-  EXPECT_GT(Around(img, {360, 230}, 3).g, 150);   // the filled half of the bar
-  EXPECT_GT(Around(img, {440, 230}, 3).r, 100);   // and the empty half shows the scene
+  EXPECT_GT(rim.r, 200);                         // the outline
+  EXPECT_GT(Around(img, {360, 230}, 3).g, 150);  // the filled half of the bar
+  EXPECT_GT(Around(img, {440, 230}, 3).r, 100);  // and the empty half shows the scene
 }
 
 TEST_F(Render, F12SavesAScreenshotInThePicturesFolderAndSaysWhere) {
@@ -365,11 +367,13 @@ TEST_F(Render, TheScenarioScreenshotStepDrawsOnDemandWhenFramesAreNotDrawn) {
   ScenarioRunner runner(engine);
   RegisterScreenshotStep(runner, [this](Engine&, std::string&) { return renderer.get(); });
   std::string error;
-  ASSERT_TRUE(runner.Load(nlohmann::json{{"scene", "Arena"}, {"steps", {{{"frames", 3}}, {{"screenshot", file.string()}}}}}, error))
+  ASSERT_TRUE(runner.Load(
+      nlohmann::json{{"scene", "Arena"}, {"steps", {{{"frames", 3}}, {{"screenshot", file.string()}}}}}, error))
       << error;
   EXPECT_FALSE(runner.Load(nlohmann::json{{"steps", {{{"screenshot", 4}}}}}, error));
   EXPECT_NE(error.find("expected a file name"), std::string::npos) << error;
-  ASSERT_TRUE(runner.Load(nlohmann::json{{"scene", "Arena"}, {"steps", {{{"frames", 3}}, {{"screenshot", file.string()}}}}}, error));
+  ASSERT_TRUE(runner.Load(
+      nlohmann::json{{"scene", "Arena"}, {"steps", {{{"frames", 3}}, {{"screenshot", file.string()}}}}}, error));
   EXPECT_EQ(runner.Run(), 0) << runner.FailureText();
   EXPECT_TRUE(fs::exists(file));
   EXPECT_EQ(renderer->Stats().frameMs, 0.0);  // no frame was drawn for the screen
@@ -389,7 +393,8 @@ TEST_F(Render, ACaptureRightAfterTheScreenChangesLaysTheCanvasOutForTheNewScreen
   engine.RunFrame(1.0 / 60);
   window->AttachInput(input);
   PixelImage img = renderer->Capture(engine);
-  ScreenRect bar = UiRenderer::PixelRect(*engine.CurrentScene()->Find("HPBar")->GetComponent<LayoutRect>(), window->Size());
+  ScreenRect bar =
+      UiRenderer::PixelRect(*engine.CurrentScene()->Find("HPBar")->GetComponent<LayoutRect>(), window->Size());
   EXPECT_NEAR(bar.width, 200.0f, 0.5f);
   glm::vec4 middle = Around(img, {kWidth / 2, kHeight - 25}, 2);
   EXPECT_GT(middle.r, middle.g + 100);
@@ -446,7 +451,8 @@ TEST_F(Render, DrawsTheCanvasPanelsBarsTextAndSpritesAtTheWindowsSize) {
   EXPECT_LT(Luma(Around(img, {30, 90}, 2)), 60.0f);
   EXPECT_GT(Around(img, {11, 11}, 0).b, 150);  // sky through the rounded corner
   // The bar's left half is red, its right half shows the floor.
-  ScreenRect bar = UiRenderer::PixelRect(*engine.CurrentScene()->Find("HPBar")->GetComponent<LayoutRect>(), window->Size());
+  ScreenRect bar =
+      UiRenderer::PixelRect(*engine.CurrentScene()->Find("HPBar")->GetComponent<LayoutRect>(), window->Size());
   EXPECT_NEAR(bar.width, 200.0f, 0.5f);
   glm::ivec2 mid(static_cast<int>(bar.Centre().x), static_cast<int>(bar.Centre().y));
   glm::vec4 full = Around(img, mid - glm::ivec2(50, 0), 2), empty = Around(img, mid + glm::ivec2(50, 0), 2);

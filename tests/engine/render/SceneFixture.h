@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "support/TestEngine.h"
 

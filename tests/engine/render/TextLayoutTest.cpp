@@ -12,7 +12,9 @@ struct Text : ::testing::Test {
     std::string error;
     ASSERT_TRUE(atlas.LoadFile(GlyphAtlas::DefaultFont(), error)) << error;
   }
-  TextLayout Lay(std::string_view s, ScreenRect box, TextStyle style = {}) { return LayoutText(atlas, DecodeUtf8(s), box, style); }
+  TextLayout Lay(std::string_view s, ScreenRect box, TextStyle style = {}) {
+    return LayoutText(atlas, DecodeUtf8(s), box, style);
+  }
 };
 
 TEST(Utf8, DecodesEveryScriptTheGameShowsAndReplacesBrokenBytes) {
@@ -20,17 +22,18 @@ TEST(Utf8, DecodesEveryScriptTheGameShowsAndReplacesBrokenBytes) {
     const char* text;
     std::u32string expected;
   };
-  for (const Case& c : {Case{"Ragbrawl", U"Ragbrawl"}, Case{"Ğğİış Şş", U"Ğğİış Şş"}, Case{"Жизнь", U"Жизнь"},
-                        Case{"\xE2\x82\xAC", U"€"}, Case{"\xF0\x9F\x98\x80", U"\U0001F600"},
-                        Case{"a\xFFz", U"a\uFFFDz"}, Case{"\xC3", U"\uFFFD"}, Case{"\xC0\xAF", U"\uFFFD\uFFFD"},
-                        Case{"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"}}) {
+  for (const Case& c :
+       {Case{"Ragbrawl", U"Ragbrawl"}, Case{"Ğğİış Şş", U"Ğğİış Şş"}, Case{"Жизнь", U"Жизнь"},
+        Case{"\xE2\x82\xAC", U"€"}, Case{"\xF0\x9F\x98\x80", U"\U0001F600"}, Case{"a\xFFz", U"a\uFFFDz"},
+        Case{"\xC3", U"\uFFFD"}, Case{"\xC0\xAF", U"\uFFFD\uFFFD"}, Case{"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(DecodeUtf8(c.text), c.expected);
   }
 }
 
 TEST_F(Text, TheFontHasLatinCyrillicAndTurkishLetters) {
-  for (char32_t c : std::u32string(U"AZaz09ĞğİıŞşÇçÖöÜüАЯаяЁёЖжЩщЪъЇїЄє!?.,:%+-")) EXPECT_TRUE(atlas.HasGlyph(c)) << static_cast<int>(c);
+  for (char32_t c : std::u32string(U"AZaz09ĞğİıŞşÇçÖöÜüАЯаяЁёЖжЩщЪъЇїЄє!?.,:%+-"))
+    EXPECT_TRUE(atlas.HasGlyph(c)) << static_cast<int>(c);
   EXPECT_FALSE(atlas.HasGlyph(U'中'));
   const GlyphInfo* missing = atlas.Glyph(U'中', 20);
   ASSERT_NE(missing, nullptr);

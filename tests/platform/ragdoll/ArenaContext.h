@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "content/TestArena.h"
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"

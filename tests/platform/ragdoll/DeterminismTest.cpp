@@ -5,7 +5,7 @@
 #include <glm/gtc/constants.hpp>
 
 #include "content/TestArena.h"
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Contact.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/Engine.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/core/Engine.h"
 #include "platform/SimulatedAdService.h"
 #include "platform/TimeScaleService.h"
 

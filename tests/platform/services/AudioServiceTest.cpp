@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "engine/app/Engine.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/core/Engine.h"
 
 namespace rb {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "../TempDir.h"
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "platform/AdService.h"
 #include "platform/AnalyticsService.h"
 #include "platform/AudioService.h"

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "engine/app/Engine.h"
 #include "engine/app/ScenarioRunner.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "platform/AdService.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 
 namespace rb {
 namespace {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/Engine.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
-#include "support/PlatformFakes.h"
 #include "support/GamePlatform.h"
+#include "support/PlatformFakes.h"
 
 namespace rb::test {
 

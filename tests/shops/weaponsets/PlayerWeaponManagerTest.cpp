@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "fighters/RagdollRigidbodyController.h"
 #include "platform/PrefsStore.h"
