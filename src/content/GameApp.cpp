@@ -92,6 +92,151 @@ void RegisterLazyScreenshotStep(ScenarioRunner& runner, const LaunchOptions& o, 
   });
 }
 
+// Everything the frame loop uses lives in one object on the heap: in the browser the page goes on
+// calling the loop after this function has returned (see RunFrameLoop).
+struct WindowedLoop {
+  Engine& engine;
+  std::shared_ptr<Renderer> renderer;
+  ReplayPlayer* player = nullptr;
+  Window* window = nullptr;
+  long long frames = -1;
+  long long frame = 0;
+  std::unique_ptr<ReplayViewer> viewer;
+
+  // A replay plays through its viewer (its own pacing and controls), then the menu comes.
+  bool Watch(const std::filesystem::path& file) {
+    std::string why;
+    if (!StartWatching(engine, file, why)) {
+      engine.GetLog().Warning("replay: " + why);
+      return false;
+    }
+    viewer = std::make_unique<ReplayViewer>(engine, *player, renderer.get(), window);
+    return true;
+  }
+  void KillCam() {
+    if (!Watch({})) return;
+    Ref<GameManager> match = engine.CurrentScene() ? engine.CurrentScene()->FindFirst<GameManager>() : nullptr;
+    if (!viewer->KillCamAt([&match] { return match && match->MatchEnded(); }))
+      engine.GetLog().Warning("replay: the recording holds no final blow to show");
+  }
+  bool Frame(double dt) {
+    if ((frames >= 0 && frame >= frames) || engine.QuitRequested()) return false;
+    ++frame;
+    if (viewer) {
+      viewer->Frame(dt);
+      if (viewer->Done()) {
+        viewer.reset();
+        player->Stop();
+        engine.Scenes().LoadNow(kMenuScene);
+      }
+      return true;
+    }
+    engine.RunFrame(dt);
+    if (player && player->HasRequest()) {
+      bool slowFinish = player->RequestIsKillCam();
+      std::filesystem::path file = *player->TakeRequest();
+      if (slowFinish)
+        KillCam();
+      else
+        Watch(file);
+    }
+    return true;
+  }
+};
+
+int RunScenarioMode(Engine& engine, const LaunchOptions& o) {
+  std::string error;
+  std::shared_ptr<Renderer> renderer;
+  if (o.window && !(renderer = OpenDisplay(engine, o, true, error))) {
+    std::fprintf(stderr, "ragbrawl: cannot open the window: %s\n", error.c_str());
+    return 1;
+  }
+  ScenarioRunner runner(engine);
+  RegisterInputScenarioSteps(runner);
+  RegisterScenarioPlatform(runner);
+  RegisterLazyScreenshotStep(runner, o, renderer);
+  RegisterContentScenario(runner);
+  if (!runner.LoadFile(o.scenario, error)) {
+    std::fprintf(stderr, "ragbrawl: %s\n", error.c_str());
+    return 2;
+  }
+  int code = runner.Run();
+  if (code != 0) std::fprintf(stderr, "ragbrawl: scenario failed: %s\n", runner.FailureText().c_str());
+  return code;
+}
+
+int RunAutoplayMode(Engine& engine, const LaunchOptions& o) {
+  std::string error;
+  std::shared_ptr<Renderer> renderer;
+  if (o.window && !(renderer = OpenDisplay(engine, o, true, error))) {
+    std::fprintf(stderr, "ragbrawl: cannot open the window: %s\n", error.c_str());
+    return 1;
+  }
+  AutoplayOptions autoplay;
+  autoplay.matches = o.matches;
+  autoplay.seed = o.seed.value_or(1);
+  if (!o.scene.empty()) {
+    autoplay.scene = o.scene;
+    autoplay.stayOnScene = true;
+  }
+  return RunAutoplay(engine, autoplay);
+}
+
+int RunScreenshotMode(Engine& engine, const LaunchOptions& o, const std::string& start) {
+  std::string error;
+  std::shared_ptr<Renderer> renderer = OpenDisplay(engine, o, false, error);
+  if (!renderer) {
+    std::fprintf(stderr, "ragbrawl: cannot render the screenshot: %s\n", error.c_str());
+    return 1;
+  }
+  engine.Scenes().LoadNow(start);
+  engine.RunFrames(static_cast<int>(o.frames.value_or(60)));
+  if (!renderer->SaveScreenshot(engine, o.screenshot)) return 1;
+  std::printf("ragbrawl: wrote %s\n", o.screenshot.c_str());
+  return 0;
+}
+
+int RunHeadlessMode(Engine& engine, const LaunchOptions& o, const std::string& start) {
+  engine.Scenes().LoadNow(start);
+  long long frames = o.frames.value_or(-1);
+  for (long long i = 0; (frames < 0 || i < frames) && !engine.QuitRequested(); ++i)
+    engine.RunFrame(engine.Config().fixedFrameTime);
+  return 0;
+}
+
+// The game in its window, driven by real time (in the browser, by the page's animation frames).
+// `pageDrives` comes back true when the page goes on calling the loop after this returns.
+int RunWindowed(Engine& engine, const LaunchOptions& o, const std::string& start, int fpsCap, bool& pageDrives) {
+  std::string error;
+  std::shared_ptr<Renderer> renderer = OpenDisplay(engine, o, true, error);
+  if (!renderer) {
+    std::fprintf(stderr, "ragbrawl: cannot open the window (%s); try --headless, --scenario FILE or --autoplay\n",
+                 error.c_str());
+    return 1;
+  }
+  engine.GetTime().SetFrameRateTarget(fpsCap);
+  auto loop = std::make_shared<WindowedLoop>(
+      WindowedLoop{engine, renderer, ReplayPlayer::Find(engine), engine.Service<Window>(), -1, 0, nullptr});
+  if (!o.replay.empty()) {
+    if (!loop->Watch(o.replay)) {
+      std::fprintf(stderr, "ragbrawl: cannot play the replay: see the log above\n");
+      return 2;
+    }
+  } else {
+    engine.Scenes().LoadNow(start);
+  }
+  loop->frames = o.frames.value_or(-1);
+  if (!RunFrameLoop([loop](double dt) { return loop->Frame(dt); })) {
+    pageDrives = true;
+    return 0;
+  }
+  if (loop->viewer) {
+    loop->viewer.reset();
+    loop->player->Stop();
+  }
+  return 0;
+}
+
 }  // namespace
 
 int RunGame(const LaunchOptions& o) {
@@ -197,139 +342,15 @@ int RunGame(const LaunchOptions& o) {
     return 2;
   }
 
-  std::shared_ptr<Renderer> renderer;
-  if (!o.scenario.empty()) {
-    if (o.window && !(renderer = OpenDisplay(engine, o, true, error))) {
-      std::fprintf(stderr, "ragbrawl: cannot open the window: %s\n", error.c_str());
-      return 1;
-    }
-    ScenarioRunner runner(engine);
-    RegisterInputScenarioSteps(runner);
-    RegisterScenarioPlatform(runner);
-    RegisterLazyScreenshotStep(runner, o, renderer);
-    RegisterContentScenario(runner);
-    if (!runner.LoadFile(o.scenario, error)) {
-      std::fprintf(stderr, "ragbrawl: %s\n", error.c_str());
-      return 2;
-    }
-    int code = runner.Run();
-    if (code != 0) std::fprintf(stderr, "ragbrawl: scenario failed: %s\n", runner.FailureText().c_str());
-    return code;
-  }
-
-  if (o.autoplay) {
-    if (o.window && !(renderer = OpenDisplay(engine, o, true, error))) {
-      std::fprintf(stderr, "ragbrawl: cannot open the window: %s\n", error.c_str());
-      return 1;
-    }
-    AutoplayOptions autoplay;
-    autoplay.matches = o.matches;
-    autoplay.seed = o.seed.value_or(1);
-    if (!o.scene.empty()) {
-      autoplay.scene = o.scene;
-      autoplay.stayOnScene = true;
-    }
-    return RunAutoplay(engine, autoplay);
-  }
-  if (!o.screenshot.empty()) {
-    if (!(renderer = OpenDisplay(engine, o, false, error))) {
-      std::fprintf(stderr, "ragbrawl: cannot render the screenshot: %s\n", error.c_str());
-      return 1;
-    }
-    engine.Scenes().LoadNow(start);
-    engine.RunFrames(static_cast<int>(o.frames.value_or(60)));
-    if (!renderer->SaveScreenshot(engine, o.screenshot)) return 1;
-    std::printf("ragbrawl: wrote %s\n", o.screenshot.c_str());
-    return 0;
-  }
-
-  if (o.headless) {
-    engine.Scenes().LoadNow(start);
-    long long frames = o.frames.value_or(-1);
-    for (long long i = 0; (frames < 0 || i < frames) && !engine.QuitRequested(); ++i)
-      engine.RunFrame(config.fixedFrameTime);
-    return 0;
-  }
-
-  if (!(renderer = OpenDisplay(engine, o, true, error))) {
-    std::fprintf(stderr, "ragbrawl: cannot open the window (%s); try --headless, --scenario FILE or --autoplay\n",
-                 error.c_str());
-    return 1;
-  }
-  engine.GetTime().SetFrameRateTarget(settingsStore->Current().fpsCap);
-  // Everything the frame loop uses lives in one object on the heap: in the browser the page goes on
-  // calling the loop after this function has returned (see RunFrameLoop).
-  struct WindowedLoop {
-    Engine& engine;
-    std::shared_ptr<Renderer> renderer;
-    ReplayPlayer* player = nullptr;
-    Window* window = nullptr;
-    long long frames = -1;
-    long long frame = 0;
-    std::unique_ptr<ReplayViewer> viewer;
-
-    // A replay plays through its viewer (its own pacing and controls), then the menu comes.
-    bool Watch(const std::filesystem::path& file) {
-      std::string why;
-      if (!StartWatching(engine, file, why)) {
-        engine.GetLog().Warning("replay: " + why);
-        return false;
-      }
-      viewer = std::make_unique<ReplayViewer>(engine, *player, renderer.get(), window);
-      return true;
-    }
-    void KillCam() {
-      if (!Watch({})) return;
-      Ref<GameManager> match = engine.CurrentScene() ? engine.CurrentScene()->FindFirst<GameManager>() : nullptr;
-      if (!viewer->KillCamAt([&match] { return match && match->MatchEnded(); }))
-        engine.GetLog().Warning("replay: the recording holds no final blow to show");
-    }
-    bool Frame(double dt) {
-      if ((frames >= 0 && frame >= frames) || engine.QuitRequested()) return false;
-      ++frame;
-      if (viewer) {
-        viewer->Frame(dt);
-        if (viewer->Done()) {
-          viewer.reset();
-          player->Stop();
-          engine.Scenes().LoadNow(kMenuScene);
-        }
-        return true;
-      }
-      engine.RunFrame(dt);
-      if (player && player->HasRequest()) {
-        bool slowFinish = player->RequestIsKillCam();
-        std::filesystem::path file = *player->TakeRequest();
-        if (slowFinish)
-          KillCam();
-        else
-          Watch(file);
-      }
-      return true;
-    }
-  };
-  auto loop = std::make_shared<WindowedLoop>(
-      WindowedLoop{engine, renderer, ReplayPlayer::Find(engine), engine.Service<Window>(), -1, 0, nullptr});
-  if (!o.replay.empty()) {
-    if (!loop->Watch(o.replay)) {
-      std::fprintf(stderr, "ragbrawl: cannot play the replay: see the log above\n");
-      return 2;
-    }
-  } else {
-    engine.Scenes().LoadNow(start);
-  }
-  // Real time drives a windowed game (in the browser, the page's animation frames).
-  loop->frames = o.frames.value_or(-1);
-  if (!RunFrameLoop([loop](double dt) { return loop->Frame(dt); })) {
-    // The page drives the loop from now on; the game lives as long as the page does.
-    static_cast<void>(ownedEngine.release());
-    return 0;
-  }
-  if (loop->viewer) {
-    loop->viewer.reset();
-    loop->player->Stop();
-  }
-  return 0;
+  if (!o.scenario.empty()) return RunScenarioMode(engine, o);
+  if (o.autoplay) return RunAutoplayMode(engine, o);
+  if (!o.screenshot.empty()) return RunScreenshotMode(engine, o, start);
+  if (o.headless) return RunHeadlessMode(engine, o, start);
+  bool pageDrives = false;
+  int code = RunWindowed(engine, o, start, settingsStore->Current().fpsCap, pageDrives);
+  // The page drives the loop from now on; the game lives as long as the page does.
+  if (pageDrives) static_cast<void>(ownedEngine.release());
+  return code;
 }
 
 }  // namespace rb

@@ -3,7 +3,7 @@
 #include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
-#include "controls/DescribeRef.h"
+#include "controls/DescribeVec.h"
 #include "controls/SmoothDamp.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
@@ -113,8 +113,8 @@ void Joystick::ChangeJoystickAlpha(float alpha) {
 void Joystick::Describe(nlohmann::json& out) const {
   Behaviour::Describe(out);
   out["OnJoystickDragged"] = onJoystickDragged.ListenerCount();
-  out["joystick"] = controls::DescribeRef(joystick);
-  out["handle"] = controls::DescribeRef(handle);
+  out["joystick"] = DescribeRef(joystick);
+  out["handle"] = DescribeRef(handle);
   out["timeToFadeIn"] = timeToFadeIn;
   out["fixedJoystick"] = fixedJoystick;
   out["fadingJoystick"] = fadingJoystick;
@@ -122,7 +122,7 @@ void Joystick::Describe(nlohmann::json& out) const {
   out["mainColor"] = controls::Vec(mainColor);
   out["StartJostick"] = controls::Vec(StartJostick);
   out["currentColorAlpha"] = currentColorAlpha;
-  out["background"] = controls::DescribeRef(background);
+  out["background"] = DescribeRef(background);
   out["doFade"] = doFade;
 }
 

@@ -5,7 +5,7 @@
 #include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
-#include "controls/DescribeRef.h"
+#include "controls/DescribeVec.h"
 #include "controls/EulerAngles.h"
 #include "controls/TouchField.h"
 #include "engine/core/Engine.h"
@@ -267,7 +267,7 @@ void RagdollThirdPersonCamera::PlaceAlongView(const glm::vec3& focus, const glm:
 
 void RagdollThirdPersonCamera::Describe(nlohmann::json& out) const {
   Behaviour::Describe(out);
-  out["target"] = controls::DescribeRef(target);
+  out["target"] = DescribeRef(target);
   out["distance"] = distance;
   out["height"] = height;
   out["sensivity"] = sensivity;
@@ -280,10 +280,10 @@ void RagdollThirdPersonCamera::Describe(nlohmann::json& out) const {
   out["y"] = y;
   out["currentDistance"] = currentDistance;
   out["viewDistance"] = viewDistance;
-  out["locked"] = controls::DescribeRef(locked);
+  out["locked"] = DescribeRef(locked);
   out["isMobile"] = isMobile;
-  out["touchField"] = controls::DescribeRef(touchField);
-  out["sensivitySlider"] = controls::DescribeRef(sensivitySlider);
+  out["touchField"] = DescribeRef(touchField);
+  out["sensivitySlider"] = DescribeRef(sensivitySlider);
   out["sensivityPrefKey"] = sensivityPrefKey;
 }
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "controls/DescribeRef.h"
+#include "controls/DescribeVec.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/LayoutRect.h"
 #include "engine/ui/Outline.h"
@@ -34,8 +34,8 @@ void RunField::SetInside(bool inside) {
 void RunField::Describe(nlohmann::json& out) const {
   Behaviour::Describe(out);
   out["InRunField"] = inRunField;
-  out["fieldRectTransform"] = controls::DescribeRef(fieldRectTransform);
-  out["runFieldOutline"] = controls::DescribeRef(runFieldOutline);
+  out["fieldRectTransform"] = DescribeRef(fieldRectTransform);
+  out["runFieldOutline"] = DescribeRef(runFieldOutline);
 }
 
 }  // namespace rb

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "controls/DescribeRef.h"
+#include "controls/DescribeVec.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 

@@ -91,9 +91,9 @@ void AttackEvent::Describe(nlohmann::json& out) const {
     }
   }
   out["swordCollider"] = colliders;
-  out["audioSource"] = fighter::PathOf(audioSource);
+  out["audioSource"] = DescribeRef(audioSource);
   out["footstepSounds"] = footstepSounds.size();
-  out["swordAudioSource"] = fighter::PathOf(swordAudioSource);
+  out["swordAudioSource"] = DescribeRef(swordAudioSource);
   out["swingSounds"] = swingSounds.size();
   out["disarmed"] = disarmed;
 }

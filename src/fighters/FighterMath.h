@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <type_traits>
 
+#include "engine/core/DescribeRef.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -33,19 +34,6 @@ inline void TurnToward(SceneObject& fighter, const glm::vec3& direction, float f
   Transform& t = fighter.GetTransform();
   const glm::quat target = LookRotation(direction, glm::vec3(0.0f, 1.0f, 0.0f));
   t.SetRotation(glm::slerp(t.Rotation(), target, fraction));
-}
-
-// A reference as snapshots show it: the path of its object, or null when unset or gone.
-inline nlohmann::json PathOf(const SceneObject* object) {
-  return object ? nlohmann::json(object->Path()) : nlohmann::json();
-}
-template <typename T>
-nlohmann::json PathOf(const Ref<T>& ref) {
-  if constexpr (std::is_same_v<T, SceneObject>) {
-    return PathOf(ref.Get());
-  } else {
-    return PathOf(ref ? &ref->Object() : nullptr);
-  }
 }
 
 }  // namespace rb::fighter

@@ -183,10 +183,10 @@ void RagdollEnemyAI::Describe(nlohmann::json& out) const {
   out["rotationSpeed"] = rotationSpeed;
   out["attackDistance"] = attackDistance;
   out["attackCooldown"] = attackCooldown;
-  out["animator"] = fighter::PathOf(animator);
-  out["ragdollRig"] = fighter::PathOf(ragdollRig);
-  out["rb"] = fighter::PathOf(rb);
-  out["currentTarget"] = fighter::PathOf(currentTarget);
+  out["animator"] = DescribeRef(animator);
+  out["ragdollRig"] = DescribeRef(ragdollRig);
+  out["rb"] = DescribeRef(rb);
+  out["currentTarget"] = DescribeRef(currentTarget);
   out["moveDirection"] = {moveDirection.x, moveDirection.y, moveDirection.z};
   out["targetChaseTimer"] = targetChaseTimer;
   out["maxChaseTime"] = maxChaseTime;

@@ -216,11 +216,11 @@ void RagdollRigidbodyController::Describe(nlohmann::json& out) const {
   Behaviour::Describe(out);
   out["walkSpeed"] = walkSpeed;
   out["rotationSpeed"] = rotationSpeed;
-  out["animator"] = fighter::PathOf(animator);
-  out["ragdollRig"] = fighter::PathOf(ragdollRig);
+  out["animator"] = DescribeRef(animator);
+  out["ragdollRig"] = DescribeRef(ragdollRig);
   out["isWalking"] = isWalking;
-  out["rb"] = fighter::PathOf(rb);
-  out["cameraTransform"] = fighter::PathOf(cameraTransform);
+  out["rb"] = DescribeRef(rb);
+  out["cameraTransform"] = DescribeRef(cameraTransform);
   out["moveDirection"] = {moveDirection.x, moveDirection.y, moveDirection.z};
   out["gameStarted"] = gameStarted;
   out["walkingHash"] = walkingHash;
@@ -232,10 +232,10 @@ void RagdollRigidbodyController::Describe(nlohmann::json& out) const {
   out["nextAttackTime"] = nextAttackTime;
   out["attackCooldown"] = attackCooldown;
   out["isMobile"] = isMobile;
-  out["joystick"] = fighter::PathOf(joystick);
-  out["attackButton"] = fighter::PathOf(attackButton);
+  out["joystick"] = DescribeRef(joystick);
+  out["attackButton"] = DescribeRef(attackButton);
   out["attackPressed"] = attackPressed;
-  out["blockButton"] = fighter::PathOf(blockButton);
+  out["blockButton"] = DescribeRef(blockButton);
   out["blockPressed"] = blockPressed;
   out["isBlocking"] = isBlocking;
 }

@@ -128,12 +128,12 @@ void SwordBloodSpawner::Describe(nlohmann::json& out) const {
   Behaviour::Describe(out);
   out["bloodEffectTemplates"] = bloodEffectTemplates.size();
   out["aiLayer"] = aiLayer;
-  out["audioSource"] = fighter::PathOf(audioSource);
+  out["audioSource"] = DescribeRef(audioSource);
   out["otherSounds"] = otherSounds.size();
   out["hitSounds"] = hitSounds.size();
   out["damage"] = damage;
   out["isPlayer"] = isPlayer;
-  out["owner"] = fighter::PathOf(owner);
+  out["owner"] = DescribeRef(owner);
   out["knockback"] = knockback;
   out["knockDown"] = knockDown;
 }

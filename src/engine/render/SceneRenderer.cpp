@@ -288,27 +288,8 @@ void SceneRenderer::DrawBatches(BatchList& list, bool depthOnly, PassStats& stat
   glBindVertexArray(0);
 }
 
-void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 screen, const QualityLevel& quality,
-                         double gameTime, PassStats& stats) {
-  if (++frames % 120 == 0) meshes.Sweep();
-  opaque.Reset();
-  transparent.Reset();
-  shadowCasters.Reset();
-  screen = glm::max(screen, glm::ivec2(1));
-  glm::ivec2 size = glm::max(glm::ivec2(glm::round(glm::vec2(screen) * quality.renderScale)), glm::ivec2(1));
-  EnsureTargets(size, quality.msaaSamples);
-  smoothing = quality.edgeSmoothing;
-
-  float aspect = static_cast<float>(screen.x) / static_cast<float>(screen.y);
-  glm::mat4 view = camera.ViewMatrix();
-  glm::mat4 proj = camera.ProjectionMatrix(aspect);
-  Lighting l;
-  l.viewProj = proj * view;
-  l.cameraPos = camera.GetTransform().Position();
-  Planes planes = FrustumPlanes(l.viewProj);
-
-  // Without a Light the scene still gets a warm late-afternoon sun.
-  const Light* sun = Light::FindSun(scene);
+// The scene's sun, or without a Light a warm late-afternoon one.
+void SceneRenderer::ApplySun(Lighting& l, const Light* sun, const QualityLevel& quality) {
   if (sun) {
     l.sunDirection = sun->Direction();
     l.sunColour = SrgbToLinear(sun->Colour()) * sun->Intensity();
@@ -322,41 +303,45 @@ void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 sc
     l.sky = SrgbToLinear(glm::vec3(0.55f, 0.65f, 0.8f)) * 0.55f;
     l.ground = SrgbToLinear(glm::vec3(0.4f, 0.33f, 0.26f)) * 0.55f;
   }
+}
 
-  bool shadows = quality.shadowMapSize > 0 && (!sun || sun->CastsShadows());
-  EnsureShadowMap(shadows ? quality.shadowMapSize : 0);
-  glm::mat4 lightViewProj(1.0f), lightView(1.0f);
-  float shadowRadius = 0.0f;
-  if (shadows) {
-    // The bounding sphere of the view's first stretch (up to the shadow distance): it does not change
-    // as the camera turns, and snapping it to whole texels keeps shadow edges from crawling.
-    float n = camera.NearClip();
-    float f = std::min(camera.FarClip(), sun ? sun->ShadowDistance() : 30.0f);
-    float ty = std::tan(glm::radians(camera.FieldOfView()) * 0.5f), tx = ty * aspect;
-    float k = tx * tx + ty * ty;
-    float c = std::min(f, (f + n) * (1.0f + k) * 0.5f);
-    float r = std::sqrt((f - c) * (f - c) + f * f * k);
-    r = std::ceil(r);
-    glm::vec3 centre = l.cameraPos + camera.GetTransform().Forward() * c;
-    glm::vec3 dir = l.sunDirection;
-    glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-    const float kReach = 40.0f;  // casters this far up-sun of the sphere still throw shadows into it
-    lightView = glm::lookAt(centre - dir * (r + kReach), centre, up);
-    glm::mat4 lightProj = glm::ortho(-r, r, -r, r, 0.05f, 2.0f * r + kReach);
-    glm::vec4 origin = lightProj * lightView * glm::vec4(0, 0, 0, 1);
-    glm::vec2 texels = glm::vec2(origin) * (static_cast<float>(shadowSize) * 0.5f);
-    glm::vec2 snap = (glm::round(texels) - texels) * (2.0f / static_cast<float>(shadowSize));
-    lightProj[3][0] += snap.x;
-    lightProj[3][1] += snap.y;
-    lightViewProj = lightProj * lightView;
-    glm::mat4 bias = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
-    l.shadowMatrix = bias * lightViewProj;
-    l.shadowTaps = quality.shadowFilterTaps >= 9 ? 9 : quality.shadowFilterTaps >= 4 ? 4 : 1;
-    l.shadowTexel = 1.0f / static_cast<float>(shadowSize);
-    l.shadowOffset = 2.0f * r / static_cast<float>(shadowSize) * 1.5f;
-    shadowRadius = r;
-  }
+// Fits the sun's shadow map to the view and fills the lighting's shadow fields; returns the radius of
+// the sphere the map covers.
+float SceneRenderer::FitShadow(const Camera& camera, const Light* sun, float aspect, const QualityLevel& quality,
+                               Lighting& l, glm::mat4& lightView, glm::mat4& lightViewProj) {
+  // The bounding sphere of the view's first stretch (up to the shadow distance): it does not change
+  // as the camera turns, and snapping it to whole texels keeps shadow edges from crawling.
+  float n = camera.NearClip();
+  float f = std::min(camera.FarClip(), sun ? sun->ShadowDistance() : 30.0f);
+  float ty = std::tan(glm::radians(camera.FieldOfView()) * 0.5f), tx = ty * aspect;
+  float k = tx * tx + ty * ty;
+  float c = std::min(f, (f + n) * (1.0f + k) * 0.5f);
+  float r = std::sqrt((f - c) * (f - c) + f * f * k);
+  r = std::ceil(r);
+  glm::vec3 centre = l.cameraPos + camera.GetTransform().Forward() * c;
+  glm::vec3 dir = l.sunDirection;
+  glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  const float kReach = 40.0f;  // casters this far up-sun of the sphere still throw shadows into it
+  lightView = glm::lookAt(centre - dir * (r + kReach), centre, up);
+  glm::mat4 lightProj = glm::ortho(-r, r, -r, r, 0.05f, 2.0f * r + kReach);
+  glm::vec4 origin = lightProj * lightView * glm::vec4(0, 0, 0, 1);
+  glm::vec2 texels = glm::vec2(origin) * (static_cast<float>(shadowSize) * 0.5f);
+  glm::vec2 snap = (glm::round(texels) - texels) * (2.0f / static_cast<float>(shadowSize));
+  lightProj[3][0] += snap.x;
+  lightProj[3][1] += snap.y;
+  lightViewProj = lightProj * lightView;
+  glm::mat4 bias = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
+  l.shadowMatrix = bias * lightViewProj;
+  l.shadowTaps = quality.shadowFilterTaps >= 9 ? 9 : quality.shadowFilterTaps >= 4 ? 4 : 1;
+  l.shadowTexel = 1.0f / static_cast<float>(shadowSize);
+  l.shadowOffset = 2.0f * r / static_cast<float>(shadowSize) * 1.5f;
+  return r;
+}
 
+// Sorts every visible mesh into the opaque or see-through batches, and the shadow casters near the
+// shadow's sphere into theirs.
+void SceneRenderer::CollectMeshes(const Scene& scene, const Planes& planes, bool shadows, const glm::mat4& lightView,
+                                  float shadowRadius, PassStats& stats) {
   for (MeshRenderer* mr : scene.FindAll<MeshRenderer>()) {
     if (!mr->Enabled()) continue;
     const auto& mesh = mr->GetMesh();
@@ -387,24 +372,56 @@ void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 sc
       }
     }
   }
+}
+
+void SceneRenderer::DrawShadowPass(const glm::mat4& lightViewProj, PassStats& stats) {
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glViewport(0, 0, shadowSize, shadowSize);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 3.0f);
+  depthProgram.Use();
+  Uniform(depthProgram, "uViewProj", lightViewProj);
+  DrawBatches(shadowCasters, true, stats);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 screen, const QualityLevel& quality,
+                         double gameTime, PassStats& stats) {
+  if (++frames % 120 == 0) meshes.Sweep();
+  opaque.Reset();
+  transparent.Reset();
+  shadowCasters.Reset();
+  screen = glm::max(screen, glm::ivec2(1));
+  glm::ivec2 size = glm::max(glm::ivec2(glm::round(glm::vec2(screen) * quality.renderScale)), glm::ivec2(1));
+  EnsureTargets(size, quality.msaaSamples);
+  smoothing = quality.edgeSmoothing;
+
+  float aspect = static_cast<float>(screen.x) / static_cast<float>(screen.y);
+  glm::mat4 view = camera.ViewMatrix();
+  glm::mat4 proj = camera.ProjectionMatrix(aspect);
+  Lighting l;
+  l.viewProj = proj * view;
+  l.cameraPos = camera.GetTransform().Position();
+  Planes planes = FrustumPlanes(l.viewProj);
+
+  const Light* sun = Light::FindSun(scene);
+  ApplySun(l, sun, quality);
+
+  bool shadows = quality.shadowMapSize > 0 && (!sun || sun->CastsShadows());
+  EnsureShadowMap(shadows ? quality.shadowMapSize : 0);
+  glm::mat4 lightViewProj(1.0f), lightView(1.0f);
+  float shadowRadius = shadows ? FitShadow(camera, sun, aspect, quality, l, lightView, lightViewProj) : 0.0f;
+
+  CollectMeshes(scene, planes, shadows, lightView, shadowRadius, stats);
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glDisable(GL_SCISSOR_TEST);
-  if (shadows) {
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    glViewport(0, 0, shadowSize, shadowSize);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 3.0f);
-    depthProgram.Use();
-    Uniform(depthProgram, "uViewProj", lightViewProj);
-    DrawBatches(shadowCasters, true, stats);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-  }
+  if (shadows) DrawShadowPass(lightViewProj, stats);
 
   glBindFramebuffer(GL_FRAMEBUFFER, samples > 0 ? msaaFbo : sceneFbo);
   glViewport(0, 0, size.x, size.y);

@@ -3,6 +3,8 @@
 // quality level's scale and multisampling, then presents that target gamma-correct to the screen.
 #pragma once
 
+#include <array>
+
 #include <glm/glm.hpp>
 
 #include <string>
@@ -83,6 +85,13 @@ class SceneRenderer {
   void SetLighting(ShaderProgram& program, const Lighting& l);
   void DrawDecals(const Scene& scene, const Lighting& l, ShaderProgram& program, double gameTime, PassStats& stats);
   void DrawParticles(const Scene& scene, const Lighting& l, const Camera& camera, PassStats& stats);
+  // The stages of Draw, in their order.
+  static void ApplySun(Lighting& l, const Light* sun, const QualityLevel& quality);
+  float FitShadow(const Camera& camera, const Light* sun, float aspect, const QualityLevel& quality, Lighting& l,
+                  glm::mat4& lightView, glm::mat4& lightViewProj);
+  void CollectMeshes(const Scene& scene, const std::array<glm::vec4, 6>& planes, bool shadows,
+                     const glm::mat4& lightView, float shadowRadius, PassStats& stats);
+  void DrawShadowPass(const glm::mat4& lightViewProj, PassStats& stats);
 
   // Lit programs come in one variant per shadow filter: none, 1, 4 and 9 samples.
   static constexpr int kShadowVariants = 4;
