@@ -113,7 +113,11 @@ bool SceneRenderer::Init(std::string& error, ShaderBinaryCache* cache) {
                              shaders::LightingDefines(0), d, cache) ||
       !presentProgram.Build("present", shaders::kPresentVertex, shaders::kPresentFragment, error, {}, d, cache))
     return false;
+#ifdef RB_GLES
+  skipDecode = false;  // no decode switch in WebGL 2: the smoothing shader converts the colours itself
+#else
   skipDecode = epoxy_has_gl_extension("GL_EXT_texture_sRGB_decode");
+#endif
   for (int q = 0; q < 2; ++q)
     if (!fxaaPrograms[q].Build("fxaa", shaders::kPresentVertex, shaders::kFxaaFragment, error,
                                shaders::FxaaDefines(q + 1, !skipDecode), d, cache))
@@ -574,11 +578,15 @@ void SceneRenderer::Present(glm::ivec2 screen, PassStats& stats) {
     glUniform2f(p.Uniform("uTexel"), 1.0f / static_cast<float>(size.x), 1.0f / static_cast<float>(size.y));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, sceneTexture);
+#ifndef RB_GLES
     if (skipDecode) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+#endif
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
+#ifndef RB_GLES
     if (skipDecode) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_DECODE_EXT);
+#endif
     ++stats.drawCalls;
     ++stats.triangles;
     return;

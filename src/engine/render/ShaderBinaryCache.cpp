@@ -1,6 +1,7 @@
 #include "engine/render/ShaderBinaryCache.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/Gl.h"
+
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -51,11 +52,15 @@ std::string ShaderBinaryCache::DriverId() {
 }
 
 bool ShaderBinaryCache::Supported() {
+#ifdef RB_GLES
+  return false;  // WebGL 2 hands out no program binaries
+#else
   if (epoxy_gl_version() < (epoxy_is_desktop_gl() ? 41 : 30) && !epoxy_has_gl_extension("GL_ARB_get_program_binary"))
     return false;
   GLint formats = 0;
   glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
   return formats > 0;
+#endif
 }
 
 std::uint64_t ShaderBinaryCache::Key(std::string_view text) { return Fnv(text.data(), text.size()); }
@@ -84,7 +89,9 @@ bool ShaderBinaryCache::Load(unsigned int program, std::uint64_t key) {
       in.peek() != std::char_traits<char>::eof())
     return reject();
   if (Fnv(binary.data(), binary.size()) != h.checksum) return reject();
+#ifndef RB_GLES
   glProgramBinary(program, h.format, binary.data(), static_cast<GLsizei>(binary.size()));
+#endif
   GLint ok = GL_FALSE;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
   if (ok != GL_TRUE) return reject();
@@ -100,7 +107,9 @@ void ShaderBinaryCache::Store(unsigned int program, std::uint64_t key) {
   std::vector<char> binary(static_cast<std::size_t>(length));
   GLenum format = 0;
   GLsizei written = 0;
+#ifndef RB_GLES
   glGetProgramBinary(program, length, &written, &format, binary.data());
+#endif
   if (written <= 0) return;
   binary.resize(static_cast<std::size_t>(written));
   Header h{kMagic, format,        static_cast<std::uint32_t>(driver.size()),

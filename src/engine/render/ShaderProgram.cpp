@@ -70,7 +70,9 @@ bool ShaderProgram::Build(std::string_view name, std::string_view vs, std::strin
     return false;
   }
   GLuint p = glCreateProgram();
+#ifndef RB_GLES
   if (cache) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+#endif
   glAttachShader(p, v);
   glAttachShader(p, f);
   glLinkProgram(p);
