@@ -40,13 +40,13 @@ void Count() {
   }
 }
 
-void* Allocate(std::size_t size) {
+[[maybe_unused]] void* Allocate(std::size_t size) {
   Count();
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
 
-void* AlignedAllocate(std::size_t size, std::size_t alignment) {
+[[maybe_unused]] void* AlignedAllocate(std::size_t size, std::size_t alignment) {
   Count();
   void* p = nullptr;
   if (posix_memalign(&p, std::max(alignment, sizeof(void*)), size ? size : 1) != 0) throw std::bad_alloc();
