@@ -65,7 +65,11 @@ add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 
 set(RB_WEB_TEST_DIRS engine/core engine/physics engine/ui engine/anim match fighters fighters/health shops platform)
 # The browser has no processes to fork or kill, no advisory file locks (the page's Web Locks keep a
 # second tab off the save instead) and no FIFOs or devices, so those cases stay with the desktop suite.
-set(RB_WEB_SKIP_test_platform "FileLockTest.*:PrefsStoreTest.KilledWriterAlwaysLeavesAWholeFile:*Fifo*")
+# Failed writes are forced with a file size limit (RLIMIT_FSIZE), which node's file system does not
+# honour; a FIFO, a device or /dev/zero cannot stand in for a save in the browser's file system.
+set(RB_WEB_SKIP_test_platform
+    "FileLockTest.*:PrefsStoreTest.KilledWriterAlwaysLeavesAWholeFile:*Fifo*:PrefsStoreTest.FailedWriteKeepsTheOldFileAndRetriesLater:PrefsStoreTest.AFailedBatchWriteLeavesTheOldFileWholeAndReportsEveryRecordUnwritten")
+set(RB_WEB_SKIP_test_core "DataFile.OnlyARegularFileWithinTheCapIsReadAndNothingBlocks")
 function(gtest_discover_tests target)
   target_link_options(${target} PRIVATE -sNODERAWFS=1 -sEXIT_RUNTIME=1)
   set(_filter)
