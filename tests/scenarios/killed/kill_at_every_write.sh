@@ -20,7 +20,8 @@ check() {
   state() { jq -c "$filter" "$dir/data/prefs.json" 2>/dev/null || echo "unreadable"; }
 
   fresh
-  strace -f -qq -o "$dir/renames.txt" -e trace="$renames" \
+  # LeakSanitizer cannot work under ptrace: the sanitizer build runs here without it.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -qq -o "$dir/renames.txt" -e trace="$renames" \
     "$game" --scenario "$here/$name.json" --data-dir "$dir/data" >"$dir/full.log" 2>&1 ||
     { echo "$name: the run without a kill failed (see $dir/full.log)"; failures=$((failures + 1)); return; }
   local count torn=$failures
@@ -34,7 +35,7 @@ check() {
     fresh
     # In a subshell of its own, so that the shell's "Killed" notice goes into the log too.
     (
-      strace -f -qq -o /dev/null -e trace="$renames" -e inject="$renames":error=EIO:signal=SIGKILL:when="$n" \
+      ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -qq -o /dev/null -e trace="$renames" -e inject="$renames":error=EIO:signal=SIGKILL:when="$n" \
         "$game" --scenario "$here/$name.json" --data-dir "$dir/data" || true
     ) >"$dir/kill-$n.log" 2>&1
     local got
