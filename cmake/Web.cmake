@@ -106,7 +106,7 @@ function(rb_web_game target)
     # The font goes where the desktop finds it; everything else under /data.
     target_link_options(${target} PRIVATE "SHELL:--preload-file ${RB_WEB_DATA}/assets@/data/assets"
                         "SHELL:--preload-file ${RB_WEB_DATA}/soundbank@/data/soundbank"
-                        "SHELL:--preload-file ${RB_WEB_DATA}/fonts/DejaVuSans.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
+                        "SHELL:--preload-file ${RB_WEB_DATA}/fonts@/data/fonts")
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${RB_WEB_DATA}/stamp)
   endif()
 endfunction()
