@@ -103,7 +103,7 @@ function(rb_web_game target)
     "-sEXPORTED_FUNCTIONS=[_main]"
     )
   if(RB_WEB_DATA)
-    # The font goes where the desktop finds it; everything else under /data.
+    # Everything under /data, the font in the data folder's fonts/ where the game looks for its own copy.
     target_link_options(${target} PRIVATE "SHELL:--preload-file ${RB_WEB_DATA}/assets@/data/assets"
                         "SHELL:--preload-file ${RB_WEB_DATA}/soundbank@/data/soundbank"
                         "SHELL:--preload-file ${RB_WEB_DATA}/fonts@/data/fonts")

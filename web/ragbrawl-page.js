@@ -140,6 +140,7 @@
     ENV.XDG_STATE_HOME = '/saves/state';
     ENV.RAGBRAWL_ASSETS = '/data/assets';
     ENV.RAGBRAWL_SOUNDBANK = '/data/soundbank';
+    ENV.RAGBRAWL_FONT = '/data/fonts/DejaVuSans.ttf';
     const rename = FS.rename;
     FS.rename = function (from, to) {
       const result = rename.apply(this, arguments);
