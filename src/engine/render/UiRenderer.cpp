@@ -113,6 +113,7 @@ float UiRenderer::FittedSize(UiPainter& painter, const void* label, const std::s
 }
 
 void UiRenderer::Draw(const Scene& scene, UiPainter& painter, glm::ivec2 screen, Log& log) {
+  drawn.clear();
   const EventSystem* events = scene.FindSystem<EventSystem>();
   if (!events) return;
   const Selectable* focus = events->Selected();
@@ -121,6 +122,27 @@ void UiRenderer::Draw(const Scene& scene, UiPainter& painter, glm::ivec2 screen,
     LayoutRect* rect = g->Rect();
     if (rect && rect->RootCanvas()) DrawGraphic(*g, painter, screen, log, g == focusGraphic);
   }
+}
+
+ScreenRect UiRenderer::PlaceClear(glm::ivec2 screen, glm::vec2 size, float margin,
+                                  const std::vector<ScreenRect>& taken) {
+  const float w = static_cast<float>(screen.x), h = static_cast<float>(screen.y);
+  const float left = margin, centre = (w - size.x) * 0.5f, right = w - size.x - margin;
+  const float top = margin, middle = (h - size.y) * 0.5f, bottom = h - size.y - margin;
+  const glm::vec2 spots[] = {{centre, bottom}, {left, bottom}, {right, bottom}, {left, middle},
+                             {right, middle},  {left, top},    {right, top},    {centre, top}};
+  ScreenRect best{spots[0].x, spots[0].y, size.x, size.y};
+  float bestCover = std::numeric_limits<float>::infinity();
+  for (glm::vec2 at : spots) {
+    ScreenRect box{at.x, at.y, size.x, size.y};
+    float cover = 0.0f;
+    for (const ScreenRect& t : taken) {
+      glm::vec2 lo = glm::max(box.Min(), t.Min()), hi = glm::min(box.Max(), t.Max());
+      if (hi.x > lo.x && hi.y > lo.y) cover += (hi.x - lo.x) * (hi.y - lo.y);
+    }
+    if (cover < bestCover) best = box, bestCover = cover;
+  }
+  return best;
 }
 
 ScreenRect UiRenderer::PixelRect(const LayoutRect& layout, glm::ivec2 screen) {
@@ -147,12 +169,20 @@ void UiRenderer::DrawGraphic(const Graphic& g, UiPainter& painter, glm::ivec2 sc
     box = {box.x - gx, box.y - gy, box.width + 2 * gx, box.height + 2 * gy};
   }
   glm::vec4 colour = g.DisplayedColor();
-  if (colour.a <= 0.0f) return;
   const Outline* outline = g.Object().GetComponent<Outline>();
   if (outline && !outline->Enabled()) outline = nullptr;
   glm::vec4 edgeColour = outline ? outline->EffectColor() : glm::vec4(0.0f);
   if (outline && outline->UseGraphicAlpha()) edgeColour.a *= colour.a;
   glm::vec2 edge = outline ? glm::abs(outline->EffectDistance()) * unit : glm::vec2(0.0f);
+  // What the player reads or presses, for the overlays to keep clear of: faint washes (a glow over the
+  // whole screen) hide nothing, but an unseen touch area smaller than a quarter of the screen is a
+  // control whose stick shows up under the finger; a bigger one is a look area.
+  bool seen = colour.a >= 0.3f;
+  bool reach = !seen && g.RaycastTarget() && box.width * box.height < 0.25f * static_cast<float>(screen.x * screen.y);
+  if (seen || reach) drawn.push_back(box);
+  // An invisible element shows nothing, unless it carries an outline of its own (a touch area that
+  // shows its edge while a finger is on it).
+  if (colour.a <= 0.0f && !(outline && edgeColour.a > 0.0f && dynamic_cast<const Image*>(&g))) return;
 
   if (const auto* image = dynamic_cast<const Image*>(&g)) {
     Shape shape = ShapeOf(image->Sprite());
@@ -165,9 +195,12 @@ void UiRenderer::DrawGraphic(const Graphic& g, UiPainter& painter, glm::ivec2 sc
       float r = radius + std::max(edge.x, edge.y);
       if (shape.ring > 0.0f)
         painter.DrawOutline(around, edgeColour, shape.ring * unit + 2 * std::max(edge.x, edge.y), r);
+      else if (colour.a < 0.99f)  // a see-through image would show a filled edge through itself
+        painter.DrawOutline(around, edgeColour, std::max(edge.x, edge.y), r);
       else
         painter.DrawRect(around, edgeColour, r);
     }
+    if (colour.a <= 0.0f) return;
     if (focused) {
       float rim = std::max(2.0f, 3.0f * unit), ring = std::max(3.0f, 6.0f * unit);
       float out = rim + ring;

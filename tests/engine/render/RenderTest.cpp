@@ -476,6 +476,28 @@ TEST_F(Render, DrawsTheCanvasPanelsBarsTextAndSpritesAtTheWindowsSize) {
   EXPECT_LT(Around(img, {kWidth - 15 - 58, kHeight - 15 - 58}, 1).g, 180);
 }
 
+// A see-through touch area shows its outline as an edge only: no filled block, no faint wash over the
+// scene while no finger is on it.
+TEST_F(Render, AnUnseenAreaShowsOnlyItsOutlineAndNothingWithoutIt) {
+  auto input = std::make_shared<Input>();
+  engine.AddModule<Input>(input);
+  window->AttachInput(input);
+  Load([this](Scene& s) {
+    BuildArena(s);
+    SceneObject& hud = CreateCanvas(s, "HUD");
+    Image& area = CreateImage(hud, "Area", RectSpec::At({0, 0}, {40, 40}, {800, 600}), Rgb(0xFFFFFF, 0.0f));
+    auto& edge = area.Object().AddComponent<Outline>(Rgb(0xFFFFFF), glm::vec2(8, -8));
+    edge.SetUseGraphicAlpha(false);
+  });
+  PixelImage before = renderer->Capture(engine);
+  engine.CurrentScene()->Find("Area")->GetComponent<Outline>()->SetEnabled(false);
+  PixelImage without = renderer->Capture(engine);
+  // The area spans x 10..210 and y 110..260 of the 480x270 picture; its edge is 2 pixels wide.
+  EXPECT_GT(Luma(Around(before, {110, 109}, 0)), 245.0f);                    // the edge
+  EXPECT_EQ(Around(before, {110, 185}, 3), Around(without, {110, 185}, 3));  // inside: the scene as it is
+  EXPECT_LT(Luma(Around(without, {110, 109}, 0)), 245.0f);
+}
+
 }  // namespace
 }  // namespace rb::test
 
