@@ -29,6 +29,7 @@
 #include "engine/render/UiRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Dropdown.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutRect.h"
 #include "engine/ui/Outline.h"
@@ -496,6 +497,35 @@ TEST_F(Render, AnUnseenAreaShowsOnlyItsOutlineAndNothingWithoutIt) {
   EXPECT_GT(Luma(Around(before, {110, 109}, 0)), 245.0f);                    // the edge
   EXPECT_EQ(Around(before, {110, 185}, 3), Around(without, {110, 185}, 3));  // inside: the scene as it is
   EXPECT_LT(Luma(Around(without, {110, 109}, 0)), 245.0f);
+}
+
+// A dropdown shows a caret at its right end in its caption's ink: pointing down while closed, up while
+// its list is open.
+TEST_F(Render, ADropdownShowsACaretThatPointsDownClosedAndUpOpen) {
+  auto input = std::make_shared<Input>();
+  engine.AddModule<Input>(input);
+  window->AttachInput(input);
+  Dropdown* dropdown = nullptr;
+  Load([&](Scene& s) {
+    BuildArena(s);
+    SceneObject& hud = CreateCanvas(s, "HUD");
+    // 200x40 pixels in the middle of the 480x270 picture: x 140..340, y 115..155.
+    dropdown = &CreateDropdown(hud, "Choice", RectSpec::At({0.5f, 0.5f}, {0, 0}, {800, 160}), {"Low", "High"});
+    dropdown->Object().GetComponent<Image>()->SetColor(Rgb(0xFFFFFF));
+    dropdown->CaptionText()->SetColor(Rgb(0x000000));
+  });
+  // The caret's rows run from y 132 to 138 about x 320; its wide end is 12 pixels across, its tip 2.
+  auto wideAtTop = [&](const PixelImage& img) {
+    return Luma(Around(img, {316, 132}, 0)) < 100.0f && Luma(Around(img, {316, 138}, 0)) > 200.0f;
+  };
+  auto wideAtBottom = [&](const PixelImage& img) {
+    return Luma(Around(img, {316, 138}, 0)) < 100.0f && Luma(Around(img, {316, 132}, 0)) > 200.0f;
+  };
+  PixelImage closed = renderer->Capture(engine);
+  EXPECT_TRUE(wideAtTop(closed));
+  dropdown->Show();
+  engine.RunFrame(1.0 / 60);
+  EXPECT_TRUE(wideAtBottom(renderer->Capture(engine)));
 }
 
 }  // namespace
