@@ -17,6 +17,7 @@
 #include "engine/ui/PointerRelay.h"
 #include "fighters/AttackEvent.h"
 #include "fighters/FighterMath.h"
+#include "fighters/SwordBloodSpawner.h"
 #include "platform/DeviceInfo.h"
 #include "platform/RagdollRig.h"
 
@@ -79,12 +80,22 @@ void RagdollRigidbodyController::OnFirstFrame() {
 
 void RagdollRigidbodyController::OnFrame() {
   if (!gameStarted) return;
-  HandleMovementInput();
+  // Floored: no walking and no attacks until the fighter stands again (a click meanwhile is dropped);
+  // the block still follows its button, so that a release while down is not lost.
+  const RagdollRig* rig = ragdollRig.Get();
+  const bool down = rig && rig->IsKnockedDown();
+  if (down) {
+    isWalking = false;
+    moveDirection = glm::vec3(0.0f);
+    attackPressed = false;
+  } else {
+    HandleMovementInput();
+  }
   UpdateAnimator();
   const double now = GetTime().GameTime();
   if (isMobile) {
     // A click during the cooldown stays latched and starts the attack once the cooldown is over.
-    if (attackPressed && now >= nextAttackTime) {
+    if (attackPressed && !down && now >= nextAttackTime) {
       attackPressed = false;
       nextAttackTime = static_cast<float>(now + attackCooldown);
       if (animator) FireAttack();
@@ -95,7 +106,7 @@ void RagdollRigidbodyController::OnFrame() {
   Input* input = GetEngine().Service<Input>();
   if (!input) return;
   // On a desktop a click during the cooldown is dropped.
-  if (input->GetActionDown(InputAction::Attack) && now >= nextAttackTime) {
+  if (input->GetActionDown(InputAction::Attack) && !down && now >= nextAttackTime) {
     nextAttackTime = static_cast<float>(now + attackCooldown);
     if (animator) FireAttack();
   }
@@ -209,6 +220,7 @@ void RagdollRigidbodyController::Die() {
   }
   // A swing cut off by the death would otherwise leave the weapons hurting.
   AttackEvent::DisarmFighter(Object());
+  SwordBloodSpawner::DropAll(Object());  // the dead hand lets go
   SetEnabled(false);
 }
 
