@@ -229,7 +229,7 @@ TemplateRef FighterFactory::Enemy(const EnemySpec& enemy, std::string name) cons
     health.hitSounds = kit->grunts;
     health.hP = enemy.hP;
     health.ragdollController = &ai;
-    health.hpBarObject = EnemyHealthBarTemplate();
+    health.hpBarObject = EnemyHealthBarTemplate(enemy.look.shirt, enemy.look.accent);
     root.AddComponent<HitReaction>();
     auto& corpse = root.AddComponent<FighterCorpse>();
     corpse.health = &health;

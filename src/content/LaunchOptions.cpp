@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <functional>
+#include <string_view>
+
+#include <fmt/format.h>
 
 #include "platform/LanguageService.h"
 
@@ -140,6 +143,30 @@ const std::vector<Flag>& Flags() {
   return flags;
 }
 
+// An argument as a refusal quotes it: in single quotes, control characters escaped (a flag holding a
+// line break must not split the one-line message, nor an escape sequence reach the terminal), and a
+// long one cut short.
+std::string Quoted(std::string_view text) {
+  constexpr std::size_t kMaxShown = 80;
+  std::string out = "'";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i == kMaxShown) {
+      out += "...";
+      break;
+    }
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c < 0x20 || c == 0x7f)
+      out += fmt::format("\\x{:02x}", c);
+    else
+      out += static_cast<char>(c);
+  }
+  return out + "'";
+}
+
 }  // namespace
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args, LaunchOptions& out) {
@@ -148,11 +175,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, LaunchOptions
     if (arg == "--") {
       // The game takes no file names, so anything after the end of the flags is a mistake to name.
       if (i + 1 < args.size())
-        return {false, "unexpected argument '" + args[i + 1] + "' after --; ragbrawl takes only flags"};
+        return {false, "unexpected argument " + Quoted(args[i + 1]) + " after --; ragbrawl takes only flags"};
       break;
     }
     if (arg.empty() || arg[0] != '-')
-      return {false, "unexpected argument '" + arg + "'; ragbrawl takes only flags, see --help"};
+      return {false, "unexpected argument " + Quoted(arg) + "; ragbrawl takes only flags, see --help"};
     std::string value;
     bool inlineValue = false;
     if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -163,14 +190,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, LaunchOptions
     const Flag* flag = nullptr;
     for (auto& f : Flags())
       if (arg == f.name) flag = &f;
-    if (!flag) return {false, "unknown flag '" + args[i] + "'; see --help"};
+    if (!flag) return {false, "unknown flag " + Quoted(args[i]) + "; see --help"};
     if (flag->value) {
       if (!inlineValue) {
         if (i + 1 >= args.size()) return {false, std::string(flag->name) + " needs a value " + flag->value};
         value = args[++i];
       }
       if (!flag->apply(out, value))
-        return {false, "bad value '" + value + "' for " + flag->name + " " + flag->value + " (" + flag->help + ")"};
+        return {false,
+                "bad value " + Quoted(value) + " for " + flag->name + " " + flag->value + " (" + flag->help + ")"};
     } else {
       if (inlineValue) return {false, std::string(flag->name) + " takes no value"};
       flag->apply(out, value);

@@ -233,9 +233,12 @@ void BuildTouchControls(SceneObject& canvas, LevelHud& hud) {
   stick.handle = &knob;
   hud.joystick = &stick;
 
-  // The run area above the stick, outlined while a finger that pressed on it stays inside.
-  Image& run = CreateImage(ui, "RunField", RectSpec::At({0, 0}, {40, 620}, {620, 200}), Rgb(0xFFFFFF, 0.08f));
-  run.Object().AddComponent<Outline>(Rgb(0xFFFFFF, 0.8f), glm::vec2(4.0f, -4.0f)).SetEnabled(false);
+  // The run area above the stick: unseen until a finger that pressed on it stays inside, then outlined.
+  Image& run = CreateImage(ui, "RunField", RectSpec::At({0, 0}, {40, 620}, {620, 200}), Rgb(0xFFFFFF, 0.0f));
+  run.SetSprite("rounded:24");
+  auto& edge = run.Object().AddComponent<Outline>(Rgb(0xFFFFFF, 0.8f), glm::vec2(4.0f, -4.0f));
+  edge.SetUseGraphicAlpha(false);  // the area itself is see-through; its edge is not
+  edge.SetEnabled(false);
   run.Object().AddComponent<RunField>();
   hud.runField = &run.Object();
 
@@ -255,14 +258,23 @@ void BuildTouchControls(SceneObject& canvas, LevelHud& hud) {
 
 }  // namespace
 
-TemplateRef EnemyHealthBarTemplate() {
-  return MakeTemplate("EnemyHPBar", [](SceneObject& root) {
+TemplateRef EnemyHealthBarTemplate(const glm::vec4& mark, const glm::vec4& rim) {
+  return MakeTemplate("EnemyHPBar", [mark, rim](SceneObject& root) {
     root.AddComponent<LayoutRect>(RectSpec::At({1, 1}, {0, 0}, {400, 40}));
     root.AddComponent<Image>(kTrack).SetRaycastTarget(false);
     Image& fill = CreateImage(root, "HPBarEnemy", RectSpec::Stretch(4.0f), kHealth);
     fill.SetType(ImageType::Filled);
     fill.SetRaycastTarget(false);
     Value(root, "HPTextEnemy", RectSpec::Stretch(), "100", 28.0f);
+    // Left of the bar, outside it, so the fill never hides it: the rim in the trim colour, then a dark
+    // edge that keeps pale colours readable over a bright arena.
+    Image& ring = CreateImage(root, "HPMarkEnemyRim", RectSpec::At({0, 0.5f}, {-30, 0}, {40, 40}), rim);
+    ring.SetSprite("circle");
+    ring.SetRaycastTarget(false);
+    ring.Object().AddComponent<Outline>(Rgb(0x101014, 0.9f), glm::vec2(2.0f, -2.0f));
+    Image& disc = CreateImage(ring.Object(), "HPMarkEnemy", RectSpec::At({0.5f, 0.5f}, {0, 0}, {28, 28}), mark);
+    disc.SetSprite("circle");
+    disc.SetRaycastTarget(false);
   });
 }
 

@@ -4,6 +4,8 @@
 // Objects carry the names that tests, scenarios and the console address them by.
 #pragma once
 
+#include <glm/glm.hpp>
+
 #include "engine/core/Ref.h"
 #include "engine/core/Template.h"
 
@@ -75,8 +77,9 @@ inline constexpr const char* kDefeatHint = "hud.defeatHint";
 }  // namespace hudkeys
 
 // An enemy's health bar: a row with the children "HPTextEnemy" (its number) and "HPBarEnemy" (its fill),
-// created under "EnemyHPPanelSpawn" by each enemy's health.
-TemplateRef EnemyHealthBarTemplate();
+// created under "EnemyHPPanelSpawn" by each enemy's health. Beside it "HPMarkEnemy", a disc in the enemy's
+// own colour (its shirt, `mark`) ringed in its trim colour (`rim`), tells which bar belongs to whom.
+TemplateRef EnemyHealthBarTemplate(const glm::vec4& mark = glm::vec4(1.0f), const glm::vec4& rim = glm::vec4(1.0f));
 
 // Builds the HUD canvas in `scene`; the texts the game writes start as the scene shows them.
 LevelHud BuildLevelHud(Scene& scene);

@@ -4,6 +4,7 @@
 
 #include "content/MenuHud.h"
 #include "content/MenuScene.h"
+#include "content/OptionsScreen.h"
 #include "content/ReplayButtons.h"
 #include "controls/RagdollThirdPersonCamera.h"
 #include "engine/audio/AudioDevice.h"
@@ -152,6 +153,9 @@ LevelMenus AddLevelMenus(Scene& scene, const LevelMenuOptions& options) {
   ButtonText(sound).Object().SetActive(false);
   audio.audioButton = sound.Object().GetComponent<Image>();
   OnClick(sound, audio, [](AudioControl& a) { a.ToggleSound(); });
+  // Every option, over the pause menu; Escape closes it before it would resume the game.
+  SceneObject& optionsPanel = BuildOptionsPanel(menu);
+  AddOptionsButton(b, Centre({215.0f, -330.0f}, {250.0f, 90.0f}), optionsPanel, true);
   menu.SetActive(false);
 
   // The panels' buttons. The next level is offered only once the menu has it unlocked.

@@ -9,6 +9,7 @@
 #include "content/ContentContext.h"
 #include "content/FighterFactory.h"
 #include "content/MenuHud.h"
+#include "content/OptionsScreen.h"
 #include "content/ReplayMenu.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioEmitter.h"
@@ -412,8 +413,10 @@ void BuildSettings(SceneObject& canvas, SceneObject& overlays, Scene& scene) {
   // The project's page, when the settings file names one.
   const Settings* file = engine.Service<Settings>();
   std::string url = file ? file->projectUrl : std::string();
+  // Every other option, on its own screen over the menu.
+  AddOptionsButton(settings, Left({620.0f, -65.0f}, {280.0f, 80.0f}), BuildOptionsPanel(overlays), false);
   Button& link =
-      KeyButton(settings, "LinkButton", Left({620.0f, -65.0f}, {320.0f, 80.0f}), "settings.link", kButtonQuiet, 30.0f);
+      KeyButton(settings, "LinkButton", Left({920.0f, -65.0f}, {230.0f, 80.0f}), "settings.link", kButtonQuiet, 30.0f);
   OnClick(link, audio, [url](AudioControl& a) { a.OpenURL(url); });
   if (url.empty()) link.Object().SetActive(false);
 
@@ -440,7 +443,7 @@ void BuildSettings(SceneObject& canvas, SceneObject& overlays, Scene& scene) {
     if (confirmPanel) confirmPanel->SetActive(false);
   };
   confirm.Object().SetActive(false);
-  Button& eraseOpen = KeyButton(settings, "EraseProgressButton", Left({980.0f, -65.0f}, {400.0f, 80.0f}),
+  Button& eraseOpen = KeyButton(settings, "EraseProgressButton", Left({1170.0f, -65.0f}, {360.0f, 80.0f}),
                                 "settings.erase", kDanger, 30.0f);
   eraseOpen.OnClick().AddPersistentListener([confirmPanel] {
     if (confirmPanel) confirmPanel->SetActive(true);

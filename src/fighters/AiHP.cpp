@@ -48,7 +48,10 @@ void AiHP::TakeDamage(float damage) {
   Report(damage, false, killing);
 }
 
-void AiHP::ShowHealth() { health::Show(hpText.Get(), hpBar.Get(), hP); }
+void AiHP::ShowHealth() {
+  health::Show(hpText.Get(), hpBar.Get(), hP);
+  health::DimWhenDead(hpBarInstance.Get(), hP);
+}
 
 void AiHP::Describe(nlohmann::json& out) const {
   Behaviour::Describe(out);

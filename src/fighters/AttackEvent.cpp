@@ -9,6 +9,7 @@
 #include "engine/physics/Collider.h"
 #include "fighters/FighterMath.h"
 #include "fighters/SwordBloodSpawner.h"
+#include "platform/RagdollRig.h"
 
 namespace rb {
 
@@ -47,6 +48,9 @@ void AttackEvent::SwitchColliders(bool on) {
 }
 
 void AttackEvent::Attack() {
+  // A swing that reaches its window while the fighter lies on the ground hurts nobody.
+  const RagdollRig* rig = Object().GetComponent<RagdollRig>();
+  if (rig && rig->IsKnockedDown()) return;
   if (!disarmed) SwitchColliders(true);
   if (AudioEmitter* emitter = swordAudioSource.Get()) emitter->Play();
 }

@@ -13,6 +13,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/TextLocalizer.h"
@@ -48,6 +49,13 @@ inline std::string DecimalSeparator(const Engine& engine) {
 inline void Show(TextLabel* text, Image* bar, float hp) {
   if (text) text->SetText(FormatNumber(hp, DecimalSeparator(text->GetEngine())));
   if (bar) bar->SetFillAmount(hp / kBarScale);
+}
+
+// A dead enemy's bar stays in its place, greyed and faded, so the living ones stand out.
+inline void DimWhenDead(SceneObject* bar, float hp) {
+  if (!bar) return;
+  const glm::vec4 tint = hp > 0.0f ? glm::vec4(1.0f) : glm::vec4(0.5f, 0.5f, 0.5f, 0.45f);
+  for (Graphic* g : bar->GetComponentsInChildren<Graphic>(true)) g->SetTint(tint);
 }
 
 // Draws one clip at random, makes it the emitter's clip and plays it, cutting off the last one.

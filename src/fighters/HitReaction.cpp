@@ -5,11 +5,15 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/Animator.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/core/Trace.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "fighters/AttackEvent.h"
 #include "fighters/FighterHealth.h"
 #include "platform/CameraShake.h"
 #include "platform/RagdollRig.h"
@@ -45,8 +49,11 @@ void HitReaction::React(const DamageReport& hit) {
   FlashAll(Object(), hit.blocked ? glm::vec3(0.85f, 0.9f, 1.0f) : glm::vec3(1.0f, 0.35f, 0.3f), kFlashSeconds);
   if (hit.blocked) Sparks(blow.point);
 
+  // Floored first, so the blow's push below carries the falling body.
+  TryKnockDown(hit);
   if (RagdollRig* r = rig.Get(); r && push > 0.0f) {
-    const bool heavy = blow.knockDown && !hit.blocked;
+    // Getting up, a heavy blow only staggers: buckling the drive again would drop it back on the ground.
+    const bool heavy = blow.knockDown && !hit.blocked && !r->IsKnockedDown();
     r->ApplyBlow(blow.point, blow.impulse * share, heavy ? kHeavyGiveWay : kStaggerGiveWay,
                  heavy ? kHeavySeconds : kStaggerSeconds);
   }
@@ -65,6 +72,35 @@ void HitReaction::React(const DamageReport& hit) {
     s->Kick(std::min(1.0f, push * share / kFullShakeImpulse) * (hit.killing ? 1.5f : 1.0f));
 }
 
+bool HitReaction::TryKnockDown(const DamageReport& hit) {
+  const Blow& blow = hit.blow;
+  RagdollRig* r = rig.Get();
+  if (!r || !blow.knockDown || hit.blocked || hit.killing || glm::length(blow.impulse) < kKnockDownImpulse)
+    return false;
+  const double now = GetTime().GameTime();
+  if (now < standingFrom || !r->KnockDown()) return false;
+  ++knockDowns;
+  downSince = now;
+  // The swing it was in stops hurting; the attack events stay shut until it stands again.
+  if (AttackEvent* events = Object().GetComponent<AttackEvent>()) events->StopAttack();
+  GetEngine().GetTrace().Record("knockdown", {{"target", Object().Path()},
+                                              {"attacker", blow.attacker ? blow.attacker->Path() : std::string()},
+                                              {"weapon", blow.weapon},
+                                              {"impulse", glm::length(blow.impulse)}});
+  StartSequence(GetUpLater());
+  return true;
+}
+
+Sequence HitReaction::GetUpLater() {
+  co_await WaitGameSeconds(kDownSeconds);
+  FighterHealth* h = health.Get();
+  RagdollRig* r = rig.Get();
+  if (!r || (h && h->DeathHandled()) || !r->GetUp(kRiseSeconds)) co_return;
+  const double now = GetTime().GameTime();
+  standingFrom = now + kRiseSeconds + kKnockDownGrace;
+  GetEngine().GetTrace().Record("getup", {{"target", Object().Path()}, {"down", now - downSince}});
+}
+
 void HitReaction::Sparks(const glm::vec3& at) {
   SceneObject& burst = GetScene().CreateObject("BlockSparks");
   burst.GetTransform().SetPosition(at);
@@ -80,6 +116,7 @@ void HitReaction::Sparks(const glm::vec3& at) {
 void HitReaction::Describe(nlohmann::json& out) const {
   Behaviour::Describe(out);
   out["reactions"] = reactions;
+  out["knockDowns"] = knockDowns;
 }
 
 }  // namespace rb

@@ -47,6 +47,13 @@ void RagdollEnemyAI::OnFirstFrame() {
 
 void RagdollEnemyAI::OnFrame() {
   if (!gameStarted) return;
+  if (const RagdollRig* rig = ragdollRig.Get(); rig && rig->IsKnockedDown()) {
+    // Floored: it neither chases nor swings until it stands again.
+    isWalking = false;
+    moveDirection = glm::vec3(0.0f);
+    UpdateAnimator();
+    return;
+  }
   if (!currentTarget || !IsTargetAlive(currentTarget.Get())) {
     UpdateTarget();
     targetChaseTimer = 0.0f;

@@ -79,12 +79,22 @@ void RagdollRigidbodyController::OnFirstFrame() {
 
 void RagdollRigidbodyController::OnFrame() {
   if (!gameStarted) return;
-  HandleMovementInput();
+  // Floored: no walking and no attacks until the fighter stands again (a click meanwhile is dropped);
+  // the block still follows its button, so that a release while down is not lost.
+  const RagdollRig* rig = ragdollRig.Get();
+  const bool down = rig && rig->IsKnockedDown();
+  if (down) {
+    isWalking = false;
+    moveDirection = glm::vec3(0.0f);
+    attackPressed = false;
+  } else {
+    HandleMovementInput();
+  }
   UpdateAnimator();
   const double now = GetTime().GameTime();
   if (isMobile) {
     // A click during the cooldown stays latched and starts the attack once the cooldown is over.
-    if (attackPressed && now >= nextAttackTime) {
+    if (attackPressed && !down && now >= nextAttackTime) {
       attackPressed = false;
       nextAttackTime = static_cast<float>(now + attackCooldown);
       if (animator) FireAttack();
@@ -95,7 +105,7 @@ void RagdollRigidbodyController::OnFrame() {
   Input* input = GetEngine().Service<Input>();
   if (!input) return;
   // On a desktop a click during the cooldown is dropped.
-  if (input->GetMouseButtonDown(0) && now >= nextAttackTime) {
+  if (input->GetMouseButtonDown(0) && !down && now >= nextAttackTime) {
     nextAttackTime = static_cast<float>(now + attackCooldown);
     if (animator) FireAttack();
   }

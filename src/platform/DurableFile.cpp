@@ -1,9 +1,11 @@
 #include "platform/DurableFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -23,45 +25,115 @@ bool WriteAll(int fd, std::string_view text) {
   return true;
 }
 
+// A temp file of `name`: NAME.tmp (the old fixed name) or NAME.tmp-XXXXXX. With an empty `name`, of
+// any file: the name ends in ".tmp" or holds ".tmp-".
+bool IsTempOf(const std::string& file, std::string_view name) {
+  const std::string suffix = kDurableTempSuffix;
+  if (!name.empty()) {
+    const std::string prefix = std::string(name) + suffix;
+    return file.rfind(prefix, 0) == 0 && (file.size() == prefix.size() || file[prefix.size()] == '-');
+  }
+  return (file.size() > suffix.size() && file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0) ||
+         file.find(suffix + "-") != std::string::npos;
+}
+
+// Moves the temp file to `target` without replacing anything there. A file system without
+// RENAME_NOREPLACE gets a hard link and an unlink, which refuses an existing name just the same.
+int RenameNoReplace(const std::filesystem::path& temp, const std::filesystem::path& target) {
+  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  if (link(temp.c_str(), target.c_str()) != 0) return -1;
+  unlink(temp.c_str());
+  return 0;
+}
+
 }  // namespace
 
-bool WriteFileDurably(const std::filesystem::path& path, std::string_view text, std::string& reason) {
-  std::filesystem::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) {
-    reason = "creating the folder '" + folder.string() + "' failed: " + error.message();
-    return false;
+std::filesystem::path DurableWriteTarget(const std::filesystem::path& path) {
+  std::filesystem::path target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(target, error)) return target;
+    std::filesystem::path next = std::filesystem::read_symlink(target, error);
+    if (error) return target;
+    target = next.is_absolute() ? next : target.parent_path() / next;
   }
-  std::filesystem::path temp = path;
-  temp += kDurableTempSuffix;
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  return target;
+}
+
+void ClearStaleDurableTemps(const std::filesystem::path& folder, std::string_view name, std::chrono::seconds minAge) {
+  std::error_code error;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (!IsTempOf(it->path().filename().string(), name)) continue;
+    std::error_code kind;
+    if (!it->is_regular_file(kind) || it->is_symlink(kind)) continue;  // not ours: never a folder or a link
+    if (minAge.count() > 0) {
+      auto modified = it->last_write_time(kind);
+      if (kind || now - modified < minAge) continue;
+    }
+    std::filesystem::remove(it->path(), kind);
+  }
+}
+
+DurableWriteStatus WriteFileDurably(const std::filesystem::path& path, std::string_view text,
+                                    const DurableWriteOptions& options, std::string& reason) {
+  const std::filesystem::path target = DurableWriteTarget(path);
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  if (options.createFolder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+      reason = "creating the folder '" + folder.string() + "' failed: " + error.message();
+      return DurableWriteStatus::Failed;
+    }
+  }
+  const std::string name = target.filename().string();
+  ClearStaleDurableTemps(
+      folder, name,
+      options.soleWriter ? std::chrono::seconds(0) : std::chrono::duration_cast<std::chrono::seconds>(kStaleTempAge));
+  std::string pattern = (folder / (name + kDurableTempSuffix + "-XXXXXX")).string();
+  int fd = mkostemp(pattern.data(), O_CLOEXEC);  // O_EXCL, mode 0600
+  const std::filesystem::path temp = pattern;
   if (fd < 0) {
-    reason = "creating '" + temp.string() + "' failed: " + Reason();
-    return false;
+    reason = "creating a temporary file in '" + folder.string() + "' failed: " + Reason();
+    return DurableWriteStatus::Failed;
   }
   auto fail = [&](const char* step) {
     reason = std::string(step) + " '" + temp.string() + "' failed: " + Reason();
     if (fd >= 0) close(fd);
     unlink(temp.c_str());
-    return false;
+    return DurableWriteStatus::Failed;
   };
+  if (fchmod(fd, 0600) != 0) return fail("protecting");
   if (!WriteAll(fd, text)) return fail("writing");
   if (fsync(fd) != 0) return fail("syncing");
   int closed = close(fd);
   fd = -1;
   if (closed != 0) return fail("closing");
-  if (rename(temp.c_str(), path.c_str()) != 0) return fail("renaming");
+  if (options.replace) {
+    if (rename(temp.c_str(), target.c_str()) != 0) return fail("renaming");
+  } else if (RenameNoReplace(temp, target) != 0) {
+    if (errno != EEXIST) return fail("renaming");
+    unlink(temp.c_str());
+    reason = "'" + target.string() + "' is already there";
+    return DurableWriteStatus::AlreadyThere;
+  }
 
   int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0 || fsync(dir) != 0) {
+    // The new content is in place, but may not survive a power cut; the caller retries next time.
     reason = "syncing the folder '" + folder.string() + "' failed: " + Reason();
     if (dir >= 0) close(dir);
-    return false;
+    return DurableWriteStatus::Failed;
   }
   close(dir);
-  return true;
+  return DurableWriteStatus::Written;
+}
+
+bool WriteFileDurably(const std::filesystem::path& path, std::string_view text, std::string& reason) {
+  return WriteFileDurably(path, text, DurableWriteOptions{.createFolder = true}, reason) == DurableWriteStatus::Written;
 }
 
 }  // namespace rb

@@ -12,91 +12,13 @@
 #include "engine/core/DataFile.h"
 #include "engine/core/Log.h"
 #include "platform/DataPaths.h"
+#include "platform/DurableFile.h"
 
 namespace rb {
 
 namespace {
 
 std::string Reason() { return std::strerror(errno); }
-
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t put = write(fd, text.data(), text.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
-// Where the content really lives: a prefs.json that is a link (to a synced folder, say) is written
-// through to its target, so the link survives; the temp file then goes beside the target, since a
-// rename cannot cross file systems.
-std::filesystem::path WriteTarget(const std::filesystem::path& path) {
-  std::filesystem::path target = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(target, error)) return target;
-    std::filesystem::path next = std::filesystem::read_symlink(target, error);
-    if (error) return target;
-    target = next.is_absolute() ? next : target.parent_path() / next;
-  }
-  return target;
-}
-
-// Temp files of an earlier run that died between creating and renaming one (any of our names, the
-// old fixed one included). Only the lock holder writes, so none of them can be in use.
-void ClearStaleTemps(const std::filesystem::path& folder, const std::string& prefix) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind(prefix, 0) != 0) continue;
-    std::error_code kind;
-    if (entry.is_directory(kind)) continue;  // not ours: never delete a folder
-    std::filesystem::remove(entry.path(), kind);
-  }
-}
-
-// Replaces `path` with `text` so that a crash at any moment leaves the old or the new content:
-// write a temp file of a unique name beside it (O_EXCL, so two writers never share one), sync it,
-// rename it over, then sync the folder so the rename lasts.
-bool WriteAtomically(const std::filesystem::path& path, std::string_view text, std::string& reason) {
-  const std::filesystem::path target = WriteTarget(path);
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  const std::string prefix = target.filename().string() + PrefsStore::kTempSuffix;
-  ClearStaleTemps(folder, prefix);
-  std::string pattern = (folder / (prefix + "-XXXXXX")).string();
-  int fd = mkostemp(pattern.data(), O_CLOEXEC);
-  const std::filesystem::path temp = pattern;
-  if (fd < 0) {
-    reason = "creating a temporary file in '" + folder.string() + "' failed: " + Reason();
-    return false;
-  }
-  auto fail = [&](const char* step) {
-    reason = std::string(step) + " '" + temp.string() + "' failed: " + Reason();
-    if (fd >= 0) close(fd);
-    unlink(temp.c_str());
-    return false;
-  };
-  if (fchmod(fd, 0600) != 0) return fail("protecting");
-  if (!WriteAll(fd, text)) return fail("writing");
-  if (fsync(fd) != 0) return fail("syncing");
-  int closed = close(fd);
-  fd = -1;
-  if (closed != 0) return fail("closing");
-  if (rename(temp.c_str(), target.c_str()) != 0) return fail("renaming");
-
-  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0 || fsync(dir) != 0) {
-    // The new content is in place, but may not survive a power cut; the caller retries next time.
-    reason = "syncing the folder '" + folder.string() + "' failed: " + Reason();
-    if (dir >= 0) close(dir);
-    return false;
-  }
-  close(dir);
-  return true;
-}
 
 std::string Timestamp() {
   std::time_t now = std::time(nullptr);
@@ -308,7 +230,9 @@ bool PrefsStore::Write() {
   } catch (const std::exception& e) {
     reason = std::string("encoding failed: ") + e.what();
   }
-  if (reason.empty() && WriteAtomically(*file, text, reason)) {
+  // Only the holder of the folder's lock writes, so every stale temp file can go.
+  if (reason.empty() &&
+      WriteFileDurably(*file, text, DurableWriteOptions{.soleWriter = true}, reason) == DurableWriteStatus::Written) {
     ++writeCount;
     dirty = false;
     if (lastWriteFailed) log.Infof("Preferences saved to '{}' again", file->string());

@@ -106,8 +106,8 @@ class PrefsStore {
   std::filesystem::path FilePath() const { return file.value_or(std::filesystem::path()); }
 
   static constexpr const char* kFileName = "prefs.json";
-  // Temp files are prefs.json.tmp-XXXXXX, each name unique, beside the file (or its link's target).
-  static constexpr const char* kTempSuffix = ".tmp";
+  // Writes go through WriteFileDurably: temp files are prefs.json.tmp-XXXXXX, each name unique, beside
+  // the file (or its link's target).
   static constexpr std::size_t kMaxFileBytes = 4u * 1024u * 1024u;  // a real save is a few kilobytes
 
  private:

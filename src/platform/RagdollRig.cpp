@@ -37,6 +37,10 @@ constexpr glm::vec2 kLimpSleep{0.5f, 2.0f};
 // Down and all but still (every limb slower than this, m/s and rad/s) for kSettleTime: it lies still.
 constexpr glm::vec2 kSettleSpeed{0.15f, 1.0f};
 constexpr float kSettleTime = 0.3f;
+// While a knocked-down body lies, its walking capsule slides in under the pelvis at this rate (1/s),
+// never faster than kSlideSpeed, so that it gets up where it fell.
+constexpr float kSlideRate = 6.0f;
+constexpr float kSlideSpeed = 4.0f;
 // Limbs resist turning more than their shapes alone would: small parts stop jittering in their joints.
 constexpr float kInertiaScale = 3.0f;
 
@@ -228,6 +232,8 @@ void RagdollRig::GoLimp() {
 void RagdollRig::SwitchToSleepMode() {
   if (mode == RagdollMode::Animated && built && Enabled()) SeedVelocities();
   mode = RagdollMode::Sleep;
+  knockedDown = false;
+  riseStart = -1.0;
   if (built && Enabled()) GoLimp();
   ResetOverrideBlends();
   DisableAnimatorAfter(disableAnimatorDelay);
@@ -236,7 +242,44 @@ void RagdollRig::SwitchToSleepMode() {
 void RagdollRig::SwitchToFallingMode() {
   if (mode == RagdollMode::Animated && built && Enabled()) SeedVelocities();
   mode = RagdollMode::Falling;
+  knockedDown = false;
+  riseStart = -1.0;
   if (built && Enabled()) GoLimp();
+}
+
+bool RagdollRig::KnockDown() {
+  if (!built || !Enabled() || mode != RagdollMode::Animated || RiseRecovery() < 1.0f) return false;
+  SeedVelocities();
+  mode = RagdollMode::Falling;
+  knockedDown = true;
+  blowStart = -1.0;
+  GoLimp();
+  return true;
+}
+
+bool RagdollRig::GetUp(float seconds) {
+  if (!knockedDown || mode != RagdollMode::Falling) return false;
+  knockedDown = false;
+  mode = RagdollMode::Animated;
+  riseStart = GetTime().GameTime();
+  riseSeconds = std::max(seconds, 0.0f);
+  stillFor = 0.0f;
+  for (LimbState& limb : limbs)
+    if (PhysicsBody* b = limb.body.Get()) {
+      b->SetDamping(kLiveDamping.x, kLiveDamping.y);
+      b->SetAllowSleep(false);
+      b->WakeUp();
+      limb.hasLast = false;
+    }
+  return true;
+}
+
+float RagdollRig::RiseRecovery() const {
+  if (riseStart < 0.0 || riseSeconds <= 0.0f) return 1.0f;
+  const float t = static_cast<float>((GetTime().GameTime() - riseStart) / riseSeconds);
+  if (t >= 1.0f) return 1.0f;
+  // Eases in: the body first gathers itself, then comes up.
+  return std::max(0.0f, t) * std::max(0.0f, t) * (3.0f - 2.0f * std::max(0.0f, t));
 }
 
 void RagdollRig::ResetOverrideBlends() {
@@ -261,7 +304,7 @@ void RagdollRig::SetPinOverride(Bone bone, float weight) {
 float RagdollRig::EffectivePin(Bone bone) const {
   if (bone == Bone::Count) return 0.0f;
   float o = limbs[static_cast<std::size_t>(IndexOf(bone))].pinOverride;
-  return (o >= 0.0f ? o : std::clamp(pinWeight, 0.0f, 1.0f)) * BlowRecovery();
+  return (o >= 0.0f ? o : std::clamp(pinWeight, 0.0f, 1.0f)) * BlowRecovery() * RiseRecovery();
 }
 
 float RagdollRig::BlowRecovery() const {
@@ -311,6 +354,17 @@ SceneObject* RagdollRig::BoneObject(Bone bone) const {
 
 // ---- every step: drive -----------------------------------------------------------------------------
 
+void RagdollRig::SlideRootUnderPelvis() {
+  PhysicsBody* r = rootBody.Get();
+  PhysicsBody* pelvis = limbs[0].body.Get();
+  if (!r || !pelvis || r->IsKinematic() || !r->IsActiveAndEnabled() || &r->Object() != &Object()) return;
+  glm::vec3 to = pelvis->Position() - r->Position();
+  to.y = 0.0f;
+  glm::vec3 v = to * kSlideRate;
+  if (const float speed = glm::length(v); speed > kSlideSpeed) v *= kSlideSpeed / speed;
+  r->SetVelocity({v.x, r->Velocity().y, v.z});
+}
+
 bool RagdollRig::Settle() {
   PhysicsBody* pelvis = limbs[0].body.Get();
   if (!pelvis) return false;
@@ -330,6 +384,7 @@ bool RagdollRig::Settle() {
 
 void RagdollRig::OnPhysicsStep() {
   if (!built) return;
+  if (knockedDown) SlideRootUnderPelvis();
   // A body that has come down rests: no muscles, no creeping, no cost, until something knocks it.
   if (mode != RagdollMode::Animated && Settle()) return;
   const float dt = static_cast<float>(Time::kFixedDelta);
@@ -347,7 +402,7 @@ void RagdollRig::OnPhysicsStep() {
   glm::vec3 predicted = rootPos + rootVelocity * dt;
   // A pelvis far from its target means the fighter was placed or teleported: every limb is put there.
   bool snap = false;
-  if (mode == RagdollMode::Animated)
+  if (mode == RagdollMode::Animated && RiseRecovery() >= 1.0f)
     if (PhysicsBody* pelvis = limbs[0].body.Get())
       snap = glm::length(pelvis->Position() - (predicted + rootRot * limbs[0].targetPos)) > kSnapDistance;
   for (std::size_t i = 0; i < kBoneCount; ++i) {
@@ -439,8 +494,10 @@ void RagdollRig::ApplyPose() {
     limb.hasWritten = true;
     shown[i] = prot * limb.written;
   }
-  // Limp or falling, the body lies where physics put it; alive, the pelvis stays on the animation.
-  if (mode != RagdollMode::Animated) pelvis->GetTransform().SetPosition(limbs[0].body->InterpolatedPosition());
+  // Limp, falling or getting up, the body lies where physics put it; alive, the pelvis stays on the
+  // animation.
+  if (mode != RagdollMode::Animated || RiseRecovery() < 1.0f)
+    pelvis->GetTransform().SetPosition(limbs[0].body->InterpolatedPosition());
 }
 
 void RagdollRig::OnAfterFrame() {
@@ -456,6 +513,7 @@ void RagdollRig::Describe(nlohmann::json& out) const {
   out["pinWeight"] = pinWeight;
   out["fallingMuscleWeight"] = fallingMuscleWeight;
   out["built"] = built;
+  out["knockedDown"] = IsKnockedDown();
 }
 
 }  // namespace rb

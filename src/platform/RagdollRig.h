@@ -3,6 +3,8 @@
 // fighter lives the limbs follow the animated pose through drive springs as strong as the pin weight,
 // and the bones show the limbs' rotations, so a hit makes the fighter wobble. Sleep mode drops every
 // limb limp; falling mode keeps weak muscles toward the animated pose (the animator's "Fall" state).
+// A knock-down is falling mode for a moment, and the get-up brings the drive back from where the
+// body lies.
 // The fighter's root body and capsule are separate: they walk, and they take the hits.
 //
 // Disabled, the rig is inert: its limbs are kinematic and ride on the animated bones.
@@ -59,6 +61,19 @@ class RagdollRig : public Behaviour {
   // 0..1: how far the drive has given way now (1 while none).
   float BlowRecovery() const;
 
+  // A knock-down: from the animated pose, the drive lets go of every limb, the pelvis too, and the
+  // body falls under weak muscles as in falling mode; while it lies, the walking capsule slides in
+  // under it. False when the fighter was not standing (down, rising, dead) or the rig is inert.
+  bool KnockDown();
+  // From a knock-down back on its feet: the drive toward the animated pose returns over `seconds` of
+  // game time, lifting the body from where it lies. False when it was not down.
+  bool GetUp(float seconds);
+  bool IsDown() const { return knockedDown; }
+  // Down, or not yet back on its feet.
+  bool IsKnockedDown() const { return knockedDown || RiseRecovery() < 1.0f; }
+  // 0..1: how far the drive has come back since the get-up began (1 when standing).
+  float RiseRecovery() const;
+
   // A per-limb pin weight that overrides `pinWeight` until ResetOverrideBlends (hit reactions).
   void SetPinOverride(Bone bone, float weight);
   float EffectivePin(Bone bone) const;
@@ -102,6 +117,7 @@ class RagdollRig : public Behaviour {
   void SeedVelocities();
   void GoLimp();
   bool Settle();  // true while the limp body lies asleep
+  void SlideRootUnderPelvis();
   Sequence DisableAnimatorLater(double seconds);
 
   std::array<LimbState, kBoneCount> limbs;
@@ -115,6 +131,9 @@ class RagdollRig : public Behaviour {
   double blowStart = -1.0;  // game time of the last blow; negative when none
   float blowSeconds = 0.0f;
   float blowGiveWay = 1.0f;
+  bool knockedDown = false;
+  double riseStart = -1.0;  // game time the get-up began; negative when none
+  float riseSeconds = 0.0f;
 };
 
 }  // namespace rb

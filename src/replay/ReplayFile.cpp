@@ -326,16 +326,6 @@ bool IsU64(const nlohmann::json& j, const char* f) { return j.contains(f) && j[f
 
 std::string Errno() { return std::strerror(errno); }
 
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t put = write(fd, text.data(), text.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
 }  // namespace
 
 double Replay::Seconds() const {
@@ -492,34 +482,11 @@ ReplayReadResult ReplayFile::Read(const std::filesystem::path& path, const std::
 }
 
 bool ReplayFile::Write(const std::filesystem::path& path, const Replay& replay, std::string& error) {
-  std::string bytes = Encode(replay);
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) {
-    error = "creating '" + temp.string() + "' failed: " + Errno();
-    return false;
-  }
-  auto fail = [&](const char* step) {
-    error = std::string(step) + " '" + temp.string() + "' failed: " + Errno();
-    if (fd >= 0) close(fd);
-    unlink(temp.c_str());
-    return false;
-  };
-  if (!WriteAll(fd, bytes)) return fail("writing");
-  if (fsync(fd) != 0) return fail("syncing");
-  int closed = close(fd);
-  fd = -1;
-  if (closed != 0) return fail("closing");
-  if (rename(temp.c_str(), path.c_str()) != 0) return fail("renaming");
-  std::filesystem::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
-  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return true;
+  return WriteFileDurably(path, Encode(replay), DurableWriteOptions{}, error) == DurableWriteStatus::Written;
+}
+
+DurableWriteStatus ReplayFile::WriteNew(const std::filesystem::path& path, const Replay& replay, std::string& error) {
+  return WriteFileDurably(path, Encode(replay), DurableWriteOptions{.replace = false}, error);
 }
 
 }  // namespace rb

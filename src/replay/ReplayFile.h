@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/DurableFile.h"
 #include "replay/Replay.h"
 
 namespace rb {
@@ -36,8 +37,11 @@ class ReplayFile {
   static ReplayReadResult Decode(std::string_view bytes, const std::string& build, Replay& out);
 
   static ReplayReadResult Read(const std::filesystem::path& path, const std::string& build, Replay& out);
-  // Temp file beside it, synced, renamed over, folder synced: a crash leaves no torn replay.
+  // Through WriteFileDurably (a unique temp file beside it, synced, renamed over, the folder synced):
+  // a crash leaves no torn replay, and two games writing at once never share a temp file.
   static bool Write(const std::filesystem::path& path, const Replay& replay, std::string& error);
+  // The same, for a new name: a file already there is kept and AlreadyThere returned.
+  static DurableWriteStatus WriteNew(const std::filesystem::path& path, const Replay& replay, std::string& error);
 };
 
 // The build that this program is: the version and the commit it was configured from.

@@ -47,9 +47,15 @@ std::filesystem::path ReplayLibrary::Save(const Replay& replay, std::string& err
   }
   std::string base = NewName(replay.scene);
   std::filesystem::path path = folder / (base + ReplayFile::kExtension);
-  for (int n = 2; std::filesystem::exists(path, ec); ++n)
+  // The name is taken only by the rename itself, so two games saving in the same second both keep
+  // their replay: the later one finds the name taken and moves on to the next number.
+  for (int n = 2;; ++n) {
+    DurableWriteStatus written = ReplayFile::WriteNew(path, replay, error);
+    if (written == DurableWriteStatus::Written) break;
+    if (written == DurableWriteStatus::Failed || n > kKeepRecent * 100) return {};
     path = folder / fmt::format("{}-{}{}", base, n, ReplayFile::kExtension);
-  if (!ReplayFile::Write(path, replay, error)) return {};
+  }
+  error.clear();
   Prune();
   return path;
 }
@@ -91,6 +97,8 @@ std::filesystem::path ReplayLibrary::Keep(const std::filesystem::path& file, std
 }
 
 void ReplayLibrary::Prune() {
+  // Temp files of a game killed while saving, once they are too old to be another game's save at work.
+  ClearStaleDurableTemps(folder, "", std::chrono::duration_cast<std::chrono::seconds>(kStaleTempAge));
   std::vector<ReplayEntry> all = List();
   int recent = 0;
   for (const ReplayEntry& e : all) {

@@ -51,6 +51,26 @@ TEST(CommandLineTest, LogLevelTakesTheThreeLevelsAndNamesABadOne) {
   EXPECT_NE(r.error.find("'debug' for --log-level"), std::string::npos) << r.error;
 }
 
+// A refusal is one line whatever the argument holds: line breaks and control characters are shown
+// escaped, and a huge argument is cut short.
+TEST(CommandLineTest, ARefusalStaysOneShortLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;
+  };
+  for (const Case& c : {Case{{"--frames\n0"}, "unknown flag '--frames\\n0'"},
+                        Case{{"--seed", "7\x1b[2J"}, "bad value '7\\x1b[2J' for --seed"},
+                        Case{{"--", "a\tb\rc"}, "'a\\tb\\x0dc' after --"},
+                        Case{{std::string(5000, 'x')}, "'" + std::string(80, 'x') + "...'"}}) {
+    LaunchOptions o;
+    ParseResult r = Parse(c.args, o);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find(c.named), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.find_first_of("\n\r\x1b"), std::string::npos) << r.error;
+    EXPECT_LT(r.error.size(), 200u);
+  }
+}
+
 TEST(CommandLineTest, HelpNamesTheLogFolderTheEnvironmentAndTheExitCodes) {
   std::string help = CommandLineHelp("/home/ann/.local/state/ragbrawl");
   for (const char* part : {"-h", "--log-level LEVEL", "  --  ", "/home/ann/.local/state/ragbrawl/ragbrawl.log",

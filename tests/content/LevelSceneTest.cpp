@@ -15,7 +15,9 @@
 #include "engine/physics/PhysicsBody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
+#include "fighters/AiHP.h"
 #include "match/LevelUpManager.h"
 
 namespace rb::test {
@@ -238,6 +240,43 @@ TEST_P(LevelScene, BuildsWithoutContentAsAnEmptyStageAndSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, LevelScene, ::testing::ValuesIn(kScenes), TestName);
+
+// Each enemy's bar carries a disc of that enemy's shirt colour; a dead enemy's bar stays, dimmed, and
+// the living one's keeps its full colour.
+TEST_F(ContentWorld, EachEnemyBarIsMarkedInItsEnemysColourAndDimsAtItsDeath) {
+  Prefs().SetInt("levelup", 2, false);
+  Load("Game");
+  StartMatch();
+  const LineUpSpec* lineUp = nullptr;
+  for (const LineUpSpec& l : Data().lineUps)
+    if (l.level == 2) lineUp = &l;
+  ASSERT_NE(lineUp, nullptr);
+  ASSERT_GE(lineUp->enemies.size(), 2u);
+  auto bar = [&](int i) -> SceneObject* {
+    SceneObject* enemy = S().Find("Enemy " + std::to_string(i));
+    return enemy ? enemy->GetComponent<AiHP>()->HpBarInstance() : nullptr;
+  };
+  auto tints = [](SceneObject* b) {
+    std::vector<float> alphas;
+    for (Graphic* g : b->GetComponentsInChildren<Graphic>(true)) alphas.push_back(g->Tint().a);
+    return alphas;
+  };
+  for (int i = 1; i <= 2; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(bar(i), nullptr);
+    SceneObject* mark = bar(i)->FindDescendant("HPMarkEnemy");
+    ASSERT_NE(mark, nullptr);
+    const EnemySpec* spec = Data().FindEnemy(lineUp->enemies[static_cast<std::size_t>(i - 1)]);
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(mark->GetComponent<Image>()->Color(), spec->look.shirt);
+    EXPECT_EQ(bar(i)->FindDescendant("HPMarkEnemyRim")->GetComponent<Image>()->Color(), spec->look.accent);
+  }
+  ASSERT_TRUE(engine.GetConsole().Execute("damage \"Enemy 1\" 1000").ok);
+  engine.RunFrame(kFrame);
+  for (float a : tints(bar(1))) EXPECT_LT(a, 0.6f);
+  for (float a : tints(bar(2))) EXPECT_EQ(a, 1.0f);
+  EXPECT_EQ(bar(1)->Parent(), S().Find("EnemyHPPanelSpawn"));  // still in its place
+}
 
 TEST_F(ContentWorld, WinMoneyOfEachSceneComesFromTheLevelsFile) {
   for (const char* name : kScenes) {

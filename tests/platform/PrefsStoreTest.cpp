@@ -24,29 +24,7 @@ namespace {
 using rb::testing::ReadFile;
 using rb::testing::TempDir;
 using rb::testing::WriteFile;
-
-// While it lives, every write to a regular file fails with "File too large", even for root: the
-// process may not grow any file past 0 bytes.
-class WritesFail {
- public:
-  WritesFail() {
-    previousHandler = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit none = previous;
-    none.rlim_cur = 0;
-    setrlimit(RLIMIT_FSIZE, &none);
-  }
-  ~WritesFail() {
-    setrlimit(RLIMIT_FSIZE, &previous);
-    signal(SIGXFSZ, previousHandler);
-  }
-  WritesFail(const WritesFail&) = delete;
-  WritesFail& operator=(const WritesFail&) = delete;
-
- private:
-  rlimit previous{};
-  sighandler_t previousHandler = SIG_DFL;
-};
+using rb::testing::WritesFail;
 
 class PrefsStoreTest : public ::testing::Test {
  protected:

@@ -224,7 +224,8 @@ TEST_F(SettingsTest, ChangesRoundTripThroughTheFileAndKeepWhatThisBuildDoesNotKn
     for (const auto& [key, value] : changes) ASSERT_TRUE(store.Set(key, value, error)) << key << ": " << error;
     EXPECT_EQ(heard.size(), std::size(changes));
     EXPECT_EQ(store.WriteCount(), static_cast<int>(std::size(changes)));
-    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+      EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
   }
   Settings back = Settings::Load(log, file);
   EXPECT_TRUE(captured.Contains("unknown key \"fromANewerBuild\" kept as it is"));
@@ -271,15 +272,17 @@ TEST_F(SettingsTest, AFlagWinsForItsRunOnlyAndAPlayersChangeEndsIt) {
 TEST_F(SettingsTest, AFailedWriteLeavesTheOldFileAndIsReported) {
   TempDir dir;
   rb::testing::WriteFile(dir / "settings.json", R"({"fov": 60})");
-  // The temp file's place is taken, so the write fails before anything is renamed.
-  std::filesystem::create_directories(dir / "settings.json.tmp");
   SettingsStore store(log, dir / "settings.json", Settings::Load(log, dir / "settings.json"));
   std::string error;
-  EXPECT_TRUE(store.Set("fov", 80, error)) << "the change holds for the run";
+  {
+    rb::testing::WritesFail full;  // the write fails before anything is renamed
+    EXPECT_TRUE(store.Set("fov", 80, error)) << "the change holds for the run";
+  }
   EXPECT_EQ(store.Current().fov, 80.0f);
   EXPECT_TRUE(captured.Contains("could not be written")) << captured.Lines().back().text;
   EXPECT_EQ(Settings::Load(log, dir / "settings.json").fov, 60.0f);
-  std::filesystem::remove(dir / "settings.json.tmp");
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    EXPECT_EQ(entry.path().filename(), "settings.json") << "a temp file was left behind";
   ASSERT_TRUE(store.Set("fov", 85, error));
   EXPECT_EQ(Settings::Load(log, dir / "settings.json").fov, 85.0f) << "the next change catches the disk up";
 }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -44,5 +46,28 @@ inline void WriteFile(const std::filesystem::path& file, const std::string& text
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << text;
 }
+
+// While it lives, every write to a regular file fails with "File too large", even for root: the
+// process may not grow any file past 0 bytes.
+class WritesFail {
+ public:
+  WritesFail() {
+    previousHandler = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit none = previous;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &none);
+  }
+  ~WritesFail() {
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, previousHandler);
+  }
+  WritesFail(const WritesFail&) = delete;
+  WritesFail& operator=(const WritesFail&) = delete;
+
+ private:
+  rlimit previous{};
+  sighandler_t previousHandler = SIG_DFL;
+};
 
 }  // namespace rb::testing

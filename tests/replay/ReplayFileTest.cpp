@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "replay/ReplayFile.h"
 #include "replay/ReplayLibrary.h"
@@ -204,6 +206,41 @@ TEST_F(ReplayFolderTest, KeepsTheLastTwentyAndEveryKeptOne) {
     EXPECT_EQ(e.path().extension(), ReplayFile::kExtension) << e.path();
   Replay back;
   EXPECT_TRUE(ReplayFile::Read(kept, r.build, back).ok());
+}
+
+// Two games finishing matches at the same moment pick the same name for their replays: each must
+// keep its own, whole, and neither may leave a temp file behind.
+TEST_F(ReplayFolderTest, TwoGamesSavingAtOnceKeepEveryReplayWhole) {
+  constexpr int kEach = ReplayLibrary::kKeepRecent / 2;
+  Replay a = Sample();
+  Replay b = Sample();
+  b.result = "loss";
+  b.frames.resize(50);
+  auto saveAll = [this](const Replay& replay, std::vector<std::string>& errors) {
+    ReplayLibrary library(dir / "replays");
+    for (int i = 0; i < kEach; ++i) {
+      std::string error;
+      if (library.Save(replay, error).empty()) errors.push_back(error);
+    }
+  };
+  std::vector<std::string> errorsA, errorsB;
+  std::thread first(saveAll, std::cref(a), std::ref(errorsA));
+  std::thread second(saveAll, std::cref(b), std::ref(errorsB));
+  first.join();
+  second.join();
+  EXPECT_TRUE(errorsA.empty() && errorsB.empty()) << (errorsA.empty() ? errorsB : errorsA).front();
+
+  int wins = 0, losses = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "replays")) {
+    ASSERT_EQ(e.path().extension(), ReplayFile::kExtension) << "left behind: " << e.path();
+    Replay back;
+    ReplayReadResult read = ReplayFile::Read(e.path(), a.build, back);
+    ASSERT_TRUE(read.ok()) << read.error;
+    EXPECT_EQ(ReplayFile::Encode(back), ReplayFile::Encode(back.result == "win" ? a : b)) << e.path();
+    (back.result == "win" ? wins : losses)++;
+  }
+  EXPECT_EQ(wins, kEach);
+  EXPECT_EQ(losses, kEach);
 }
 
 TEST_F(ReplayFolderTest, AFolderOrAMissingFileIsNoReplay) {

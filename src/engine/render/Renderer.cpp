@@ -105,7 +105,10 @@ void Renderer::DrawFrame(Engine& engine) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   painter.Begin(screen);
-  if (current && !sceneUiHidden) ui.Draw(*current, painter, screen, engine.GetLog());
+  if (current && !sceneUiHidden)
+    ui.Draw(*current, painter, screen, engine.GetLog());
+  else
+    ui.ForgetDrawn();
   for (auto& [id, draw] : overlays) draw(painter, screen);
   if (overlay) DrawStatsOverlay(screen);
   painter.End();
@@ -132,9 +135,10 @@ void Renderer::DrawStatsOverlay(glm::ivec2 screen) {
   style.colour = glm::vec4(0.92f, 0.96f, 0.88f, 1.0f);
   glm::vec2 extent = painter.MeasureText(text, size);
   float pad = std::round(size * 0.6f);
-  painter.DrawRect({pad * 0.5f, pad * 0.5f, extent.x + pad * 2, extent.y + pad * 2},
-                   glm::vec4(0.02f, 0.03f, 0.05f, 0.72f), pad * 0.6f);
-  painter.DrawText(text, {pad * 1.5f, pad * 1.5f, extent.x + 4, extent.y + 4}, style);
+  // Wherever the scene's UI leaves room (under the HUD's panels, between the touch buttons).
+  ScreenRect box = UiRenderer::PlaceClear(screen, extent + glm::vec2(pad * 2), pad * 0.5f, ui.DrawnBoxes());
+  painter.DrawRect(box, glm::vec4(0.02f, 0.03f, 0.05f, 0.72f), pad * 0.6f);
+  painter.DrawText(text, {box.x + pad, box.y + pad, extent.x + 4, extent.y + 4}, style);
 }
 
 PixelImage Renderer::ReadBack(glm::ivec2 size) const {

@@ -11,6 +11,7 @@
 #include "engine/core/Scene.h"
 #include "engine/render/UiPainter.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Dropdown.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutRect.h"
@@ -34,6 +35,22 @@ std::pair<std::string, float> SplitParam(const std::string& s, float fallback) {
   float v = std::strtof(arg.c_str(), &end);
   if (arg.empty() || end != arg.c_str() + arg.size() || !std::isfinite(v) || v < 0.0f) return {name + ":?", fallback};
   return {name, v};
+}
+
+// A dropdown's caret at the right end of its box: a small triangle pointing down while the list is
+// closed and up while it is open, drawn as one-pixel rows (the painter has rectangles, not triangles).
+void DrawCaret(UiPainter& painter, const ScreenRect& box, const glm::vec4& ink, bool open) {
+  float h = std::round(std::clamp(box.height * 0.18f, 4.0f, 48.0f));
+  float w = h * 1.8f;
+  float cx = box.x + box.width - std::max(box.height * 0.5f, w);
+  float top = std::round(box.Centre().y - h * 0.5f);
+  int rows = static_cast<int>(h);
+  for (int i = 0; i < rows; ++i) {
+    float t = (static_cast<float>(i) + 0.5f) / h;  // 0 at the wide end
+    float width = std::max(1.0f, w * (1.0f - t));
+    float y = open ? top + h - 1.0f - static_cast<float>(i) : top + static_cast<float>(i);
+    painter.DrawRect({cx - width * 0.5f, y, width, 1.0f}, ink);
+  }
 }
 
 void Align(TextAlign a, TextStyle& s) {
@@ -113,6 +130,7 @@ float UiRenderer::FittedSize(UiPainter& painter, const void* label, const std::s
 }
 
 void UiRenderer::Draw(const Scene& scene, UiPainter& painter, glm::ivec2 screen, Log& log) {
+  drawn.clear();
   const EventSystem* events = scene.FindSystem<EventSystem>();
   if (!events) return;
   const Selectable* focus = events->Selected();
@@ -121,6 +139,27 @@ void UiRenderer::Draw(const Scene& scene, UiPainter& painter, glm::ivec2 screen,
     LayoutRect* rect = g->Rect();
     if (rect && rect->RootCanvas()) DrawGraphic(*g, painter, screen, log, g == focusGraphic);
   }
+}
+
+ScreenRect UiRenderer::PlaceClear(glm::ivec2 screen, glm::vec2 size, float margin,
+                                  const std::vector<ScreenRect>& taken) {
+  const float w = static_cast<float>(screen.x), h = static_cast<float>(screen.y);
+  const float left = margin, centre = (w - size.x) * 0.5f, right = w - size.x - margin;
+  const float top = margin, middle = (h - size.y) * 0.5f, bottom = h - size.y - margin;
+  const glm::vec2 spots[] = {{centre, bottom}, {left, bottom}, {right, bottom}, {left, middle},
+                             {right, middle},  {left, top},    {right, top},    {centre, top}};
+  ScreenRect best{spots[0].x, spots[0].y, size.x, size.y};
+  float bestCover = std::numeric_limits<float>::infinity();
+  for (glm::vec2 at : spots) {
+    ScreenRect box{at.x, at.y, size.x, size.y};
+    float cover = 0.0f;
+    for (const ScreenRect& t : taken) {
+      glm::vec2 lo = glm::max(box.Min(), t.Min()), hi = glm::min(box.Max(), t.Max());
+      if (hi.x > lo.x && hi.y > lo.y) cover += (hi.x - lo.x) * (hi.y - lo.y);
+    }
+    if (cover < bestCover) best = box, bestCover = cover;
+  }
+  return best;
 }
 
 ScreenRect UiRenderer::PixelRect(const LayoutRect& layout, glm::ivec2 screen) {
@@ -147,12 +186,20 @@ void UiRenderer::DrawGraphic(const Graphic& g, UiPainter& painter, glm::ivec2 sc
     box = {box.x - gx, box.y - gy, box.width + 2 * gx, box.height + 2 * gy};
   }
   glm::vec4 colour = g.DisplayedColor();
-  if (colour.a <= 0.0f) return;
   const Outline* outline = g.Object().GetComponent<Outline>();
   if (outline && !outline->Enabled()) outline = nullptr;
   glm::vec4 edgeColour = outline ? outline->EffectColor() : glm::vec4(0.0f);
   if (outline && outline->UseGraphicAlpha()) edgeColour.a *= colour.a;
   glm::vec2 edge = outline ? glm::abs(outline->EffectDistance()) * unit : glm::vec2(0.0f);
+  // What the player reads or presses, for the overlays to keep clear of: faint washes (a glow over the
+  // whole screen) hide nothing, but an unseen touch area smaller than a quarter of the screen is a
+  // control whose stick shows up under the finger; a bigger one is a look area.
+  bool seen = colour.a >= 0.3f;
+  bool reach = !seen && g.RaycastTarget() && box.width * box.height < 0.25f * static_cast<float>(screen.x * screen.y);
+  if (seen || reach) drawn.push_back(box);
+  // An invisible element shows nothing, unless it carries an outline of its own (a touch area that
+  // shows its edge while a finger is on it).
+  if (colour.a <= 0.0f && !(outline && edgeColour.a > 0.0f && dynamic_cast<const Image*>(&g))) return;
 
   if (const auto* image = dynamic_cast<const Image*>(&g)) {
     Shape shape = ShapeOf(image->Sprite());
@@ -165,9 +212,12 @@ void UiRenderer::DrawGraphic(const Graphic& g, UiPainter& painter, glm::ivec2 sc
       float r = radius + std::max(edge.x, edge.y);
       if (shape.ring > 0.0f)
         painter.DrawOutline(around, edgeColour, shape.ring * unit + 2 * std::max(edge.x, edge.y), r);
+      else if (colour.a < 0.99f)  // a see-through image would show a filled edge through itself
+        painter.DrawOutline(around, edgeColour, std::max(edge.x, edge.y), r);
       else
         painter.DrawRect(around, edgeColour, r);
     }
+    if (colour.a <= 0.0f) return;
     if (focused) {
       float rim = std::max(2.0f, 3.0f * unit), ring = std::max(3.0f, 6.0f * unit);
       float out = rim + ring;
@@ -191,6 +241,14 @@ void UiRenderer::DrawGraphic(const Graphic& g, UiPainter& painter, glm::ivec2 sc
       painter.DrawOutline(box, colour, shape.ring * unit, radius);
     } else {
       painter.DrawRect(box, colour, radius);
+    }
+    if (const auto* dropdown = image->Object().GetComponent<Dropdown>(); dropdown && dropdown->TargetGraphic() == &g) {
+      const TextLabel* caption = dropdown->CaptionText();
+      float luma = 0.2126f * colour.r + 0.7152f * colour.g + 0.0722f * colour.b;
+      glm::vec4 ink = caption       ? caption->DisplayedColor()
+                      : luma > 0.5f ? glm::vec4(0.08f, 0.08f, 0.1f, 1.0f)
+                                    : glm::vec4(0.95f, 0.95f, 0.92f, 1.0f);
+      DrawCaret(painter, box, ink, dropdown->IsExpanded());
     }
     if (const auto* video = image->Object().GetComponent<VideoPlayer>(); video && video->Enabled()) {
       auto it = sprites.find(video->Clip());

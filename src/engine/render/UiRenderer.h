@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/render/PixelImage.h"
 #include "engine/render/ScreenRect.h"
@@ -46,6 +47,13 @@ class UiRenderer {
   // (tests check HUD regions in captures with it).
   static ScreenRect PixelRect(const LayoutRect& rect, glm::ivec2 screen);
 
+  // Where the last Draw put something visible, in pixels: overlays drawn over the UI keep clear of it.
+  const std::vector<ScreenRect>& DrawnBoxes() const { return drawn; }
+  void ForgetDrawn() { drawn.clear(); }  // a frame that drew no scene UI
+  // A box of `size` in a corner or at the middle of an edge of `screen`, `margin` inside it, chosen to
+  // cover as little of `taken` as it can; on a tie the bottom middle, then the bottom corners, first.
+  static ScreenRect PlaceClear(glm::ivec2 screen, glm::vec2 size, float margin, const std::vector<ScreenRect>& taken);
+
   struct Shape {
     float radius = 0.0f;   // canvas units; negative means "as round as the shorter side allows"
     float ring = 0.0f;     // outline width in canvas units, 0 for a filled shape
@@ -63,6 +71,7 @@ class UiRenderer {
 
   std::map<std::string, Texture> sprites;
   std::set<std::string> reported;  // unknown sprites already warned about
+  std::vector<ScreenRect> drawn;   // kept between frames, so the frame allocates nothing
   // The font size at which a label's text fits its box, by label, remembered while text and box stay.
   struct Fit {
     std::string text;

@@ -29,6 +29,7 @@
 #include "engine/render/UiRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Dropdown.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutRect.h"
 #include "engine/ui/Outline.h"
@@ -474,6 +475,57 @@ TEST_F(Render, DrawsTheCanvasPanelsBarsTextAndSpritesAtTheWindowsSize) {
   // The knob is round: its centre green, its bounding box's corner not.
   EXPECT_GT(Around(img, {kWidth - 15 - 30, kHeight - 15 - 30}, 2).g, 180);
   EXPECT_LT(Around(img, {kWidth - 15 - 58, kHeight - 15 - 58}, 1).g, 180);
+}
+
+// A see-through touch area shows its outline as an edge only: no filled block, no faint wash over the
+// scene while no finger is on it.
+TEST_F(Render, AnUnseenAreaShowsOnlyItsOutlineAndNothingWithoutIt) {
+  auto input = std::make_shared<Input>();
+  engine.AddModule<Input>(input);
+  window->AttachInput(input);
+  Load([this](Scene& s) {
+    BuildArena(s);
+    SceneObject& hud = CreateCanvas(s, "HUD");
+    Image& area = CreateImage(hud, "Area", RectSpec::At({0, 0}, {40, 40}, {800, 600}), Rgb(0xFFFFFF, 0.0f));
+    auto& edge = area.Object().AddComponent<Outline>(Rgb(0xFFFFFF), glm::vec2(8, -8));
+    edge.SetUseGraphicAlpha(false);
+  });
+  PixelImage before = renderer->Capture(engine);
+  engine.CurrentScene()->Find("Area")->GetComponent<Outline>()->SetEnabled(false);
+  PixelImage without = renderer->Capture(engine);
+  // The area spans x 10..210 and y 110..260 of the 480x270 picture; its edge is 2 pixels wide.
+  EXPECT_GT(Luma(Around(before, {110, 109}, 0)), 245.0f);                    // the edge
+  EXPECT_EQ(Around(before, {110, 185}, 3), Around(without, {110, 185}, 3));  // inside: the scene as it is
+  EXPECT_LT(Luma(Around(without, {110, 109}, 0)), 245.0f);
+}
+
+// A dropdown shows a caret at its right end in its caption's ink: pointing down while closed, up while
+// its list is open.
+TEST_F(Render, ADropdownShowsACaretThatPointsDownClosedAndUpOpen) {
+  auto input = std::make_shared<Input>();
+  engine.AddModule<Input>(input);
+  window->AttachInput(input);
+  Dropdown* dropdown = nullptr;
+  Load([&](Scene& s) {
+    BuildArena(s);
+    SceneObject& hud = CreateCanvas(s, "HUD");
+    // 200x40 pixels in the middle of the 480x270 picture: x 140..340, y 115..155.
+    dropdown = &CreateDropdown(hud, "Choice", RectSpec::At({0.5f, 0.5f}, {0, 0}, {800, 160}), {"Low", "High"});
+    dropdown->Object().GetComponent<Image>()->SetColor(Rgb(0xFFFFFF));
+    dropdown->CaptionText()->SetColor(Rgb(0x000000));
+  });
+  // The caret's rows run from y 132 to 138 about x 320; its wide end is 12 pixels across, its tip 2.
+  auto wideAtTop = [&](const PixelImage& img) {
+    return Luma(Around(img, {316, 132}, 0)) < 100.0f && Luma(Around(img, {316, 138}, 0)) > 200.0f;
+  };
+  auto wideAtBottom = [&](const PixelImage& img) {
+    return Luma(Around(img, {316, 138}, 0)) < 100.0f && Luma(Around(img, {316, 132}, 0)) > 200.0f;
+  };
+  PixelImage closed = renderer->Capture(engine);
+  EXPECT_TRUE(wideAtTop(closed));
+  dropdown->Show();
+  engine.RunFrame(1.0 / 60);
+  EXPECT_TRUE(wideAtBottom(renderer->Capture(engine)));
 }
 
 }  // namespace

@@ -1,0 +1,181 @@
+// Heavy blows that floor a fighter, and the fighter getting up again; what a corpse does with its
+// weapon. Real fighters in the first arena, one enemy left in it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ContentWorld.h"
+#include "engine/anim/Skeleton.h"
+#include "engine/core/Trace.h"
+#include "engine/input/ScriptedInput.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsBody.h"
+#include "fighters/AttackEvent.h"
+#include "fighters/HitReaction.h"
+#include "fighters/RagdollEnemyAI.h"
+#include "fighters/RagdollRigidbodyController.h"
+#include "platform/RagdollRig.h"
+
+namespace rb::test {
+namespace {
+
+class FallAndRise : public ContentWorld {
+ protected:
+  void SetUp() override {
+    ContentWorld::SetUp();
+    if (HasFatalFailure()) return;
+    Load("Game");
+    StartMatch();
+    std::vector<SceneObject*> all = Enemies();
+    ASSERT_FALSE(all.empty());
+    enemy = all.front();
+    for (SceneObject* e : all)
+      if (e != enemy) e->SetActive(false);
+    // Far enough from the player that it is still chasing when it stands again.
+    const glm::vec3 p = Player()->GetTransform().Position();
+    enemy->GetComponent<PhysicsBody>()->Teleport(p + glm::vec3(0, 0, 12), enemy->GetTransform().Rotation());
+    Run(0.5);
+  }
+
+  static RagdollRig& Rig(SceneObject& f) { return *f.GetComponent<RagdollRig>(); }
+  // The pelvis' height over the fighter's feet.
+  static float PelvisHeight(SceneObject& f) {
+    return Rig(f).Limb(Bone::Pelvis)->Position().y - f.GetTransform().Position().y;
+  }
+  Blow Heavy(SceneObject& target, float push = 80.0f) {
+    Blow b;
+    b.attacker = Player();
+    b.weapon = "Axe";
+    b.damage = 5.0f;
+    b.point = Rig(target).Limb(Bone::Chest)->Position();
+    b.impulse = glm::vec3(0, 0, -push);
+    b.knockDown = true;
+    return b;
+  }
+  std::vector<nlohmann::json> Records(const char* type) {
+    std::vector<nlohmann::json> out;
+    for (const nlohmann::json& r : engine.GetTrace().Records())
+      if (r["type"] == type) out.push_back(r);
+    return out;
+  }
+
+  SceneObject* enemy = nullptr;
+};
+
+TEST_F(FallAndRise, AHeavyBlowFloorsAnEnemyThatLiesStillThenGetsUpAndChasesAgain) {
+  const float standing = PelvisHeight(*enemy);
+  ASSERT_GT(standing, 0.6f);
+  auto& ai = *enemy->GetComponent<RagdollEnemyAI>();
+  ASSERT_TRUE(ai.isWalking) << "chasing before the blow";
+  const double struck = engine.GetTime().GameTime();
+  enemy->GetComponent<AiHP>()->TakeBlow(Heavy(*enemy));
+  EXPECT_TRUE(Rig(*enemy).IsKnockedDown());
+
+  // Down: the body falls and lies; it does not walk, and a swing's window opens on nobody.
+  const glm::vec3 at = enemy->GetTransform().Position();
+  float lowest = standing;
+  bool walked = false;
+  while (engine.GetTime().GameTime() - struck < HitReaction::kDownSeconds) {
+    engine.RunFrame(kFrame);
+    lowest = std::min(lowest, PelvisHeight(*enemy));
+    walked = walked || ai.isWalking;
+  }
+  EXPECT_LT(lowest, 0.4f) << "the body came down";
+  EXPECT_FALSE(walked);
+  enemy->GetComponent<AttackEvent>()->Attack();
+  for (const Ref<Collider>& c : enemy->GetComponent<AttackEvent>()->swordCollider) EXPECT_FALSE(c->Enabled());
+  // The capsule went along with the body, not back to where the fighter stood.
+  const glm::vec3 pelvis = Rig(*enemy).Limb(Bone::Pelvis)->Position();
+  const glm::vec3 root = enemy->GetTransform().Position();
+  EXPECT_LT(glm::length(glm::vec2(pelvis.x - root.x, pelvis.z - root.z)), 0.3f);
+  EXPECT_GT(glm::length(root - at), 0.05f);
+
+  // Up again: the pelvis back at its height, the chase on.
+  Run(HitReaction::kRiseSeconds + 0.5);
+  EXPECT_FALSE(Rig(*enemy).IsKnockedDown());
+  EXPECT_NEAR(PelvisHeight(*enemy), standing, 0.1f);
+  EXPECT_TRUE(ai.isWalking);
+  EXPECT_EQ(Rig(*enemy).Mode(), RagdollMode::Animated);
+
+  const auto downs = Records("knockdown");
+  const auto ups = Records("getup");
+  ASSERT_EQ(downs.size(), 1u);
+  ASSERT_EQ(ups.size(), 1u);
+  EXPECT_EQ(downs[0]["target"], enemy->Path());
+  EXPECT_EQ(downs[0]["attacker"], Player()->Path());
+  EXPECT_EQ(downs[0]["weapon"], "Axe");
+  EXPECT_EQ(ups[0]["target"], enemy->Path());
+  EXPECT_NEAR(ups[0]["down"].get<double>(), HitReaction::kDownSeconds, 0.05);
+}
+
+TEST_F(FallAndRise, OnlyAHardUnblockedHeavyBlowOnAStandingFighterFloorsIt) {
+  struct Case {
+    const char* what;
+    bool knockDown;
+    float push;
+    float damage;
+    bool floors;
+  };
+  const Case cases[] = {
+      {"a sword's blow", false, 80.0f, 5.0f, false},
+      {"a heavy blow at a crawl", true, 30.0f, 5.0f, false},
+      {"a killing blow (the body goes limp instead)", true, 80.0f, 1e4f, false},
+      {"a hard heavy blow", true, 80.0f, 5.0f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load("Game");
+    StartMatch();
+    SceneObject* e = Enemies().front();
+    Blow b = Heavy(*e, c.push);
+    b.knockDown = c.knockDown;
+    b.damage = c.damage;
+    e->GetComponent<AiHP>()->TakeBlow(b);
+    EXPECT_EQ(Rig(*e).IsKnockedDown(), c.floors);
+    EXPECT_EQ(e->GetComponent<HitReaction>()->KnockDowns(), c.floors ? 1 : 0);
+  }
+  // Struck again while down, or just after getting up, it is not floored again.
+  SceneObject* e = Enemies().front();
+  auto& reaction = *e->GetComponent<HitReaction>();
+  Run(0.5);
+  e->GetComponent<AiHP>()->TakeBlow(Heavy(*e));
+  Run(HitReaction::kDownSeconds + HitReaction::kRiseSeconds);
+  ASSERT_FALSE(Rig(*e).IsKnockedDown());
+  e->GetComponent<AiHP>()->TakeBlow(Heavy(*e));
+  EXPECT_EQ(reaction.KnockDowns(), 1);
+  Run(HitReaction::kKnockDownGrace + 0.1);
+  e->GetComponent<AiHP>()->TakeBlow(Heavy(*e));
+  EXPECT_EQ(reaction.KnockDowns(), 2);
+}
+
+TEST_F(FallAndRise, AFlooredPlayerNeitherWalksNorAttacksAndABlockedBlowDoesNotFloorIt) {
+  SceneObject& player = *Player();
+  auto& controller = *player.GetComponent<RagdollRigidbodyController>();
+  controller.isBlocking = true;
+  player.GetComponent<PlayerHP>()->TakeBlow(Heavy(player));
+  EXPECT_FALSE(Rig(player).IsKnockedDown()) << "the guard took it";
+  controller.isBlocking = false;
+  Run(0.5);
+  player.GetComponent<PlayerHP>()->TakeBlow(Heavy(player));
+  ASSERT_TRUE(Rig(player).IsKnockedDown());
+  ScriptedInput hand(In());
+  hand.SetStick(0, {0, 1});
+  const float cooldownBefore = controller.nextAttackTime;
+  bool walked = false;
+  for (int i = 0; i < 50; ++i) {
+    if (i % 10 == 0) hand.ClickButton(0);
+    engine.RunFrame(kFrame);
+    walked = walked || controller.isWalking;
+  }
+  EXPECT_FALSE(walked);
+  EXPECT_EQ(controller.nextAttackTime, cooldownBefore) << "no attack started while down";
+  Run(HitReaction::kDownSeconds + HitReaction::kRiseSeconds);
+  EXPECT_FALSE(Rig(player).IsKnockedDown());
+  engine.RunFrame(kFrame);
+  EXPECT_TRUE(controller.isWalking) << "the stick walks it again once it stands";
+  hand.SetStick(0, {0, 0});
+}
+
+}  // namespace
+}  // namespace rb::test
