@@ -104,6 +104,12 @@ Collider& AddWeapon(const Kit& kit, SceneObject& hand, std::string_view id, cons
                       : id == kWeaponAxe        ? 65.0f
                                                 : 75.0f;
   spawner.knockDown = id == kWeaponAxe || id == kWeaponMace;
+  // What each weighs once it leaves a dead hand; fists stay where they are.
+  spawner.dropMass = id == kWeaponHands        ? 0.0f
+                     : id == kWeaponPitchforks ? 2.0f
+                     : id == kWeaponSword      ? 1.5f
+                     : id == kWeaponAxe        ? 2.5f
+                                               : 3.0f;
   return collider;
 }
 

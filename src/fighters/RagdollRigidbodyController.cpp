@@ -17,6 +17,7 @@
 #include "engine/ui/PointerRelay.h"
 #include "fighters/AttackEvent.h"
 #include "fighters/FighterMath.h"
+#include "fighters/SwordBloodSpawner.h"
 #include "platform/DeviceInfo.h"
 #include "platform/RagdollRig.h"
 
@@ -219,6 +220,7 @@ void RagdollRigidbodyController::Die() {
   }
   // A swing cut off by the death would otherwise leave the weapons hurting.
   AttackEvent::DisarmFighter(Object());
+  SwordBloodSpawner::DropAll(Object());  // the dead hand lets go
   SetEnabled(false);
 }
 
