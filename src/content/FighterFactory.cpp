@@ -41,7 +41,7 @@ constexpr float kSoundFar = 30.0f;
 struct FighterKit {
   Engine* engine = nullptr;
   std::shared_ptr<const AnimatorController> controller;  // null: the fighter goes without animation
-  std::vector<ClipRef> footsteps, swings, fleshHits, dullHits, grunts;
+  std::vector<ClipRef> footsteps, swings, fleshHits, dullHits, grunts, blocks, parries;
   std::vector<TemplateRef> blood;
   std::vector<WeaponSpec> weapons;
 };
@@ -104,6 +104,12 @@ Collider& AddWeapon(const Kit& kit, SceneObject& hand, std::string_view id, cons
                       : id == kWeaponAxe        ? 65.0f
                                                 : 75.0f;
   spawner.knockDown = id == kWeaponAxe || id == kWeaponMace;
+  // What each weighs once it leaves a dead hand; fists stay where they are.
+  spawner.dropMass = id == kWeaponHands        ? 0.0f
+                     : id == kWeaponPitchforks ? 2.0f
+                     : id == kWeaponSword      ? 1.5f
+                     : id == kWeaponAxe        ? 2.5f
+                                               : 3.0f;
   return collider;
 }
 
@@ -159,6 +165,8 @@ Kit MakeKit(Engine& engine) {
   kit.fleshHits = Clips(engine, "hit_flesh");
   kit.dullHits = Clips(engine, "hit_dull");
   kit.grunts = Clips(engine, "grunt");
+  kit.blocks = Clips(engine, "block");
+  kit.parries = Clips(engine, "parry");
   kit.blood = BloodDecals::Templates();
   return kit;
 }
@@ -178,7 +186,10 @@ TemplateRef FighterFactory::Player(const SkinSpec& skin) const {
     health.hitSounds = kit->grunts;
     health.hP = fighter::kPlayerHP;
     health.ragdollController = &controller;
-    root.AddComponent<HitReaction>();
+    auto& reaction = root.AddComponent<HitReaction>();
+    reaction.audioSource = b.voice;
+    reaction.blockSounds = kit->blocks;
+    reaction.parrySounds = kit->parries;
 
     // Every weapon the player can own, hidden until the weapon-set manager shows the equipped one.
     SceneObject* hand = b.skeleton->BoneObject(Bone::HandR);
@@ -230,7 +241,10 @@ TemplateRef FighterFactory::Enemy(const EnemySpec& enemy, std::string name) cons
     health.hP = enemy.hP;
     health.ragdollController = &ai;
     health.hpBarObject = EnemyHealthBarTemplate(enemy.look.shirt, enemy.look.accent);
-    root.AddComponent<HitReaction>();
+    auto& reaction = root.AddComponent<HitReaction>();
+    reaction.audioSource = b.voice;
+    reaction.blockSounds = kit->blocks;
+    reaction.parrySounds = kit->parries;
     auto& corpse = root.AddComponent<FighterCorpse>();
     corpse.health = &health;
     corpse.capsule = b.capsule;

@@ -355,6 +355,8 @@ void BuildPreview(SceneObject& canvas, Scene& scene, const std::vector<MenuSkin>
   preview.skinsShop = scene.FindFirst<SkinsShop>();
   preview.weaponShop = scene.FindFirst<WeaponShop>();
   preview.nameText = &name;
+  preview.frame = frame.Rect();
+  preview.frameBottomInset = 72.0f;  // the name under the fighter's feet
   preview.position = kFighterPosition;
   preview.yawDegrees = 200.0f;  // towards the camera, a little turned
   const ContentContext* content = ContentContext::Find(scene.GetEngine());

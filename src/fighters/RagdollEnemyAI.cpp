@@ -15,6 +15,7 @@
 #include "fighters/AttackEvent.h"
 #include "fighters/FighterMath.h"
 #include "fighters/PlayerHP.h"
+#include "fighters/SwordBloodSpawner.h"
 #include "platform/RagdollRig.h"
 
 namespace rb {
@@ -166,6 +167,7 @@ void RagdollEnemyAI::ClearTargetIfMatch(SceneObject* deadObj) {
 void RagdollEnemyAI::Die() {
   // The death is counted whatever the template holds, so the weapons stop hurting first.
   AttackEvent::DisarmFighter(Object());
+  SwordBloodSpawner::DropAll(Object());  // the dead hand lets go
   RagdollRig* rig = ragdollRig.Get();
   if (!rig) return;
   // The state machine the rig drives: its own when configured, else the one beside it.

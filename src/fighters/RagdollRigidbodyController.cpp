@@ -17,6 +17,7 @@
 #include "engine/ui/PointerRelay.h"
 #include "fighters/AttackEvent.h"
 #include "fighters/FighterMath.h"
+#include "fighters/SwordBloodSpawner.h"
 #include "platform/DeviceInfo.h"
 #include "platform/RagdollRig.h"
 
@@ -160,8 +161,14 @@ void RagdollRigidbodyController::ApplyMovement() {
 }
 
 void RagdollRigidbodyController::SetBlock(bool blocking) {
+  if (blocking && !isBlocking) blockRaisedAt = GetTime().GameTime();
   isBlocking = blocking;
   if (Animator* a = animator.Get()) a->SetBool("Block", blocking);
+}
+
+double RagdollRigidbodyController::BlockHeldFor() const {
+  if (!isBlocking || blockRaisedAt < 0.0) return 1e9;
+  return GetTime().GameTime() - blockRaisedAt;
 }
 
 void RagdollRigidbodyController::OnJoystickDragged(glm::vec2 input) {
@@ -219,6 +226,7 @@ void RagdollRigidbodyController::Die() {
   }
   // A swing cut off by the death would otherwise leave the weapons hurting.
   AttackEvent::DisarmFighter(Object());
+  SwordBloodSpawner::DropAll(Object());  // the dead hand lets go
   SetEnabled(false);
 }
 

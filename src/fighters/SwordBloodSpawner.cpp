@@ -13,7 +13,9 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Contact.h"
 #include "engine/physics/Layers.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsBody.h"
+#include "engine/render/MeshRenderer.h"
 #include "fighters/AiHP.h"
 #include "fighters/FighterMath.h"
 #include "fighters/PlayerHP.h"
@@ -124,6 +126,57 @@ void SwordBloodSpawner::DealDamage(SceneObject& hit, const glm::vec3& point) {
   }
 }
 
+void SwordBloodSpawner::Drop() {
+  SceneObject& weapon = Object();
+  if (dropped || dropMass <= 0.0f || !weapon.ActiveInHierarchy()) return;
+  const Collider* blade = weapon.GetComponent<Collider>();
+  if (!blade) return;
+  dropped = true;
+  // A loose copy at the scene's top takes over from the weapon in the hand, which hides: the hand's
+  // weapon keeps its hit collider off for good, and nothing loose ever deals a blow.
+  const Transform& from = weapon.GetTransform();
+  SceneObject& loose = GetScene().CreateObject("Dropped " + weapon.Name());
+  loose.SetLayer(weapon.Layer());
+  loose.GetTransform().SetPositionAndRotation(from.Position(), from.Rotation());
+  for (const MeshRenderer* shown : weapon.GetComponents<MeshRenderer>()) {
+    auto& copy = loose.AddComponent<MeshRenderer>(shown->GetMesh(), shown->GetMaterial());
+    if (shown->HasMeshPose()) copy.SetMeshPose(shown->MeshPose());
+    copy.SetTint(shown->Tint());
+  }
+  auto& body = loose.AddComponent<PhysicsBody>(dropMass);
+  body.SetInterpolate(true);
+  Collider& shape = loose.AddComponent<Collider>();
+  switch (blade->Shape()) {
+    case ColliderShape::Box:
+      shape.SetBox(blade->Size(), blade->Center());
+      break;
+    case ColliderShape::Sphere:
+      shape.SetSphere(blade->Radius(), blade->Center());
+      break;
+    case ColliderShape::Capsule:
+      shape.SetCapsule(blade->Radius(), blade->Height(), blade->Direction(), blade->Center());
+      break;
+  }
+  shape.SetMaterial(0.7f, 0.1f);
+  shape.SetContinuous(true);
+  body.SetMassPropertiesFrom(shape);
+  body.SetContinuousMotion(true);
+  body.SetDamping(0.1f, 0.3f);
+  // It slips out with the swing it was in, no faster than a hand moves.
+  glm::vec3 v = bladeVelocity;
+  if (const float speed = glm::length(v); speed > 6.0f) v *= 6.0f / speed;
+  body.SetVelocity(v);
+  // Out of the hand it left, not wedged against it.
+  if (SceneObject* wielder = owner.Get())
+    for (Collider* c : wielder->GetComponentsInChildren<Collider>(true)) Physics::IgnoreCollision(shape, *c);
+  looseWeapon = &loose;
+  weapon.SetActive(false);
+}
+
+void SwordBloodSpawner::DropAll(SceneObject& fighterRoot) {
+  for (SwordBloodSpawner* weapon : fighterRoot.GetComponentsInChildren<SwordBloodSpawner>(false)) weapon->Drop();
+}
+
 void SwordBloodSpawner::Describe(nlohmann::json& out) const {
   Behaviour::Describe(out);
   out["bloodEffectTemplates"] = bloodEffectTemplates.size();
@@ -136,6 +189,8 @@ void SwordBloodSpawner::Describe(nlohmann::json& out) const {
   out["owner"] = DescribeRef(owner);
   out["knockback"] = knockback;
   out["knockDown"] = knockDown;
+  out["dropped"] = dropped;
+  out["looseWeapon"] = DescribeRef(looseWeapon);
 }
 
 }  // namespace rb

@@ -2,6 +2,8 @@
 // collider. When that collider begins touching something it tells scenery (a dull sound) from a body
 // (blood and a flesh sound at every contact point) and deals one hit of `damage` to the body's
 // health: a player's weapon hurts enemies only, an enemy's hurts the player and other enemies.
+// When its wielder dies the weapon leaves the hand (Drop): a body of its own that falls and lies where
+// it lands, hurting nobody.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +38,16 @@ class SwordBloodSpawner : public Behaviour {
   Ref<SceneObject> owner;            // the wielder, whose own contacts are ignored; the tree's top when empty
   float knockback = 40.0f;           // newton-seconds a blow at a usual swing speed gives the body it meets
   bool knockDown = false;            // heavy: a blow can put the fighter down for a moment
+  float dropMass = 0.0f;             // kilograms once it leaves the dead hand; 0 stays with the body (fists)
+
+  // The wielder died: the weapon, if it is showing and can leave the hand, falls from it. A loose copy
+  // at the scene's top (a free body of the same shape and look, with the motion the weapon had) takes
+  // its place, and the weapon in the hand hides with its hit collider off.
+  void Drop();
+  bool Dropped() const { return dropped; }
+  SceneObject* LooseWeapon() const { return looseWeapon.Get(); }
+  // Drops every showing weapon in a fighter's tree.
+  static void DropAll(SceneObject& fighterRoot);
 
   void OnFirstFrame() override;
   void OnContactBegin(const Contact& contact) override;
@@ -49,6 +61,8 @@ class SwordBloodSpawner : public Behaviour {
   glm::vec3 bladeVelocity{0.0f};  // world metres per second over the last frame
   glm::vec3 lastPosition{0.0f};
   bool hasLastPosition = false;
+  bool dropped = false;
+  Ref<SceneObject> looseWeapon;
 };
 
 }  // namespace rb

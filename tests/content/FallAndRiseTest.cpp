@@ -1,20 +1,24 @@
 // Heavy blows that floor a fighter, and the fighter getting up again; what a corpse does with its
-// weapon. Real fighters in the first arena, one enemy left in it.
+// weapon. Real fighters in the first arena.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "ContentWorld.h"
+#include "content/FighterFactory.h"
 #include "engine/anim/Skeleton.h"
 #include "engine/core/Trace.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsBody.h"
+#include "engine/render/MeshRenderer.h"
 #include "fighters/AttackEvent.h"
 #include "fighters/HitReaction.h"
 #include "fighters/RagdollEnemyAI.h"
 #include "fighters/RagdollRigidbodyController.h"
+#include "fighters/SwordBloodSpawner.h"
 #include "platform/RagdollRig.h"
 
 namespace rb::test {
@@ -175,6 +179,110 @@ TEST_F(FallAndRise, AFlooredPlayerNeitherWalksNorAttacksAndABlockedBlowDoesNotFl
   engine.RunFrame(kFrame);
   EXPECT_TRUE(controller.isWalking) << "the stick walks it again once it stands";
   hand.SetStick(0, {0, 0});
+}
+
+TEST_F(FallAndRise, ABlockedBlowClangsOffTheGuardAndThrowsTheAttackersArmBack) {
+  SceneObject& player = *Player();
+  auto& attacker = *enemy->GetComponent<HitReaction>();
+  auto blowFromEnemy = [&] {
+    Blow b = Heavy(player);
+    b.attacker = enemy;
+    b.weapon = "Sword";
+    b.knockDown = false;
+    b.impulse = glm::vec3(0, 0, 40);
+    return b;
+  };
+  auto clangs = [&] {
+    std::vector<std::string> out;
+    for (const nlohmann::json& r : Records("sound")) {
+      const std::string clip = r["clip"];
+      if (clip.rfind("block_", 0) == 0 || clip.rfind("parry_", 0) == 0) out.push_back(clip.substr(0, 6));
+    }
+    return out;
+  };
+  // Unguarded: no clang, no recoil.
+  player.GetComponent<PlayerHP>()->TakeBlow(blowFromEnemy());
+  EXPECT_TRUE(clangs().empty());
+  EXPECT_EQ(attacker.Recoils(), 0);
+
+  ScriptedInput hand(In());
+  hand.PressButton(1);
+  engine.RunFrame(kFrame);
+  ASSERT_TRUE(player.GetComponent<RagdollRigidbodyController>()->IsBlocking());
+  // The guard just raised: a parry.
+  for (const Ref<Collider>& c : enemy->GetComponent<AttackEvent>()->swordCollider) c->SetEnabled(true);
+  const glm::vec3 handBefore = Rig(*enemy).Limb(Bone::HandR)->Velocity();
+  player.GetComponent<PlayerHP>()->TakeBlow(blowFromEnemy());
+  EXPECT_EQ(attacker.Recoils(), 1);
+  for (const Ref<Collider>& c : enemy->GetComponent<AttackEvent>()->swordCollider)
+    EXPECT_FALSE(c->Enabled()) << "the swing that met the guard stops hurting";
+  EXPECT_LT(Rig(*enemy).Limb(Bone::HandR)->Velocity().z, handBefore.z - 1.0f) << "thrown back against the blow";
+  // Held a while: a plain block.
+  Run(0.5);
+  player.GetComponent<PlayerHP>()->TakeBlow(blowFromEnemy());
+  EXPECT_EQ(clangs(), (std::vector<std::string>{"parry_", "block_"}));
+  EXPECT_EQ(attacker.Recoils(), 2);
+  hand.ReleaseButton(1);
+}
+
+// --- Corpses ---------------------------------------------------------------------------------------
+
+class Corpses : public ContentWorld {};
+
+TEST_F(Corpses, TheDeadHandLetsGoOfItsWeaponWhichFallsAndLiesHarmlessOnTheGround) {
+  Prefs().SetString("selected_weapon", "sword", false);
+  Prefs().SetString("purchased_weapons", "hands,sword", false);
+  Load("Game");
+  StartMatch();
+  SceneObject& player = *Player();
+  SceneObject* sword = player.FindDescendant(fighter::kSwordObject);
+  ASSERT_NE(sword, nullptr);
+  ASSERT_TRUE(sword->ActiveInHierarchy());
+  SceneObject* fist = player.FindDescendant(fighter::kFistObject);
+  Collider* blade = sword->GetComponent<Collider>();
+  player.GetComponent<PlayerHP>()->TakeDamage(1e4f);
+
+  auto* spawner = sword->GetComponent<SwordBloodSpawner>();
+  EXPECT_TRUE(spawner->Dropped());
+  SceneObject* loose = spawner->LooseWeapon();
+  ASSERT_NE(loose, nullptr);
+  EXPECT_EQ(loose->Parent(), nullptr) << "out of the hand";
+  EXPECT_NE(std::find(S().Roots().begin(), S().Roots().end(), loose), S().Roots().end()) << "drawn with the scene";
+  EXPECT_NE(loose->GetComponent<MeshRenderer>(), nullptr);
+  ASSERT_NE(loose->GetComponent<PhysicsBody>(), nullptr);
+  EXPECT_FALSE(sword->ActiveInHierarchy()) << "the hand's weapon hides";
+  EXPECT_FALSE(blade->Enabled()) << "its hit collider stays off";
+  EXPECT_FALSE(fist->GetComponent<SwordBloodSpawner>()->Dropped()) << "a hidden weapon stays where it is";
+  const float held = loose->GetTransform().Position().y;
+  Run(0.25);
+  EXPECT_LT(loose->GetTransform().Position().y, held - 0.2f) << "it falls at once";
+  Run(2.75);
+  const glm::vec3 at = loose->GetTransform().Position();
+  EXPECT_LT(at.y, 0.3f) << "it lies on the ground";
+  EXPECT_LT(glm::length(loose->GetComponent<PhysicsBody>()->Velocity()), 0.2f) << "and lies still";
+  const glm::vec3 hand = player.FindDescendant("Hand.R")->GetTransform().Position();
+  EXPECT_GT(glm::length(at - hand), 0.1f) << "apart from the hand";
+  EXPECT_LT(glm::length(at - hand), 1.5f) << "not flung away";
+
+  // An enemy walking into it is not hurt.
+  SceneObject* enemy = Enemies().front();
+  const float hp = enemy->GetComponent<AiHP>()->hP;
+  enemy->GetComponent<PhysicsBody>()->Teleport(at, enemy->GetTransform().Rotation());
+  Run(0.5);
+  EXPECT_EQ(enemy->GetComponent<AiHP>()->hP, hp);
+}
+
+TEST_F(Corpses, BareFistsStayOnTheBody) {
+  Load("Game");
+  StartMatch();
+  SceneObject* enemy = Enemies().front();
+  ASSERT_TRUE(enemy->GetComponent<RagdollEnemyAI>()->isHand);
+  SceneObject* fist = enemy->FindDescendant(fighter::kFistObject);
+  SceneObject* hand = fist->Parent();
+  enemy->GetComponent<AiHP>()->TakeDamage(1e4f);
+  Run(0.5);
+  EXPECT_EQ(fist->Parent(), hand);
+  EXPECT_FALSE(fist->GetComponent<SwordBloodSpawner>()->Dropped());
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "MenuWorld.h"
 #include "engine/anim/Skeleton.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/LayoutRect.h"
 #include "menus/ShopPreview.h"
 
 namespace rb::test {
@@ -96,6 +102,45 @@ TEST_F(WholeLoopTest, TheShopsPreviewShowsTheSelectedSkinHoldingTheEquippedWeapo
   EXPECT_EQ(preview->ModelCount(), 3);                       // default+hands, knight+hands, knight+axe
   EXPECT_EQ(Current().FindAny("PreviewName")->GetComponent<TextLabel>()->Text(), "Knight");
   EXPECT_FALSE(log.Contains("[PlayerHP]"));
+}
+
+// Every weapon in the hand of the smallest and the tallest build stays inside the preview's pane, the
+// long pitchforks too, and clear of the name under the fighter.
+TEST_F(WholeLoopTest, EveryWeaponOfEveryBuildStaysInsideThePreviewsFrame) {
+  ASSERT_EQ(Play(R"({"prefs": {"purchased_weapons": {"string": "hands,sword,axe,mace,pitchforks"},
+    "unlocked_skins": {"string": "default,ninja,viking"}}, "steps": [{"frames": 2}]})"),
+            "");
+  const Camera* camera = Camera::FindMain(Current());
+  ASSERT_NE(camera, nullptr);
+  const LayoutRect* frame = Current().FindAny("FighterPreview")->GetComponent<LayoutRect>();
+  const LayoutRect* name = Current().FindAny("PreviewName")->GetComponent<LayoutRect>();
+  glm::vec2 screen = frame->RootCanvas()->ScreenSize();
+  UiRect pane = frame->ScreenRect();
+  for (const char* skin : {"ninja", "viking"}) {
+    for (const char* weapon : {"hands", "sword", "axe", "mace", "pitchforks"}) {
+      SCOPED_TRACE(std::string(skin) + " " + weapon);
+      ASSERT_EQ(Continue(fmt::format(R"({{"steps": [{{"click": "Skin_{}"}}, {{"click": "Weapon_{}"}},
+        {{"frames": 3}}]}})",
+                                     skin, weapon)),
+                "");
+      SceneObject* fighter = Current().FindFirst<ShopPreview>()->Fighter();
+      ASSERT_NE(fighter, nullptr);
+      glm::vec2 lo(1e9f), hi(-1e9f);
+      for (const MeshRenderer* mr : fighter->GetComponentsInChildren<MeshRenderer>()) {
+        MeshBounds b = mr->GetMesh()->Bounds();
+        glm::mat4 m = mr->Object().GetTransform().WorldMatrix() * mr->MeshPose();
+        for (glm::vec3 c : {b.min, b.max, glm::vec3(b.min.x, b.max.y, b.min.z), glm::vec3(b.max.x, b.min.y, b.max.z)}) {
+          glm::vec2 p(camera->WorldToScreenPoint(glm::vec3(m * glm::vec4(c, 1.0f)), screen));
+          lo = glm::min(lo, p);
+          hi = glm::max(hi, p);
+        }
+      }
+      EXPECT_GE(lo.x, pane.min.x);
+      EXPECT_LE(hi.x, pane.max.x);
+      EXPECT_GE(lo.y, name->ScreenRect().max.y - 8.0f);  // the feet above the name
+      EXPECT_LE(hi.y, pane.max.y);
+    }
+  }
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string_view>
 
 #include "engine/app/Window.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/TextLayout.h"
 #include "engine/render/UiPainter.h"
 
 namespace rb {
@@ -133,6 +135,20 @@ void ConsoleOverlay::AddLine(std::string line) {
   while (lines.size() > kScrollBackLines) lines.pop_front();
 }
 
+std::vector<std::u32string> ConsoleOverlay::VisibleRows(GlyphAtlas& atlas, float width, std::size_t maxRows) const {
+  // Built from the bottom up: the prompt's rows, then the answers, newest first, until the panel is full.
+  std::vector<std::u32string> rows = WrapText(atlas, DecodeUtf8("> " + text + "_"), kTextSize, width);
+  std::reverse(rows.begin(), rows.end());
+  for (auto it = lines.rbegin(); it != lines.rend() && rows.size() < maxRows; ++it) {
+    std::vector<std::u32string> wrapped = WrapText(atlas, DecodeUtf8(*it), kTextSize, width);
+    for (auto row = wrapped.rbegin(); row != wrapped.rend() && rows.size() < maxRows; ++row)
+      rows.push_back(std::move(*row));
+  }
+  if (rows.size() > maxRows) rows.resize(maxRows);  // a prompt taller than the panel keeps its end
+  std::reverse(rows.begin(), rows.end());
+  return rows;
+}
+
 void ConsoleOverlay::Draw(UiPainter& painter, glm::ivec2 screen) const {
   if (!open) return;
   ScreenRect panel{0.0f, 0.0f, static_cast<float>(screen.x), static_cast<float>(screen.y) / 3.0f};
@@ -143,14 +159,15 @@ void ConsoleOverlay::Draw(UiPainter& painter, glm::ivec2 screen) const {
   style.colour = kTextColour;
   style.wrap = false;
   float width = panel.width - 2.0f * kMargin;
-  float y = panel.height - kMargin - kLineHeight;
-  TextStyle prompt = style;
-  prompt.colour = kPromptColour;
-  painter.DrawText("> " + text + "_", ScreenRect{kMargin, y, width, kLineHeight}, prompt);
-  // Newest answers sit just above the prompt; older ones scroll off the top.
-  for (auto it = lines.rbegin(); it != lines.rend() && y > 0.0f; ++it) {
-    y -= kLineHeight;
-    painter.DrawText(*it, ScreenRect{kMargin, y, width, kLineHeight}, style);
+  auto fit = static_cast<std::size_t>(std::max(1.0f, std::floor((panel.height - 2.0f * kMargin) / kLineHeight)));
+  std::vector<std::u32string> rows = VisibleRows(painter.Atlas(), width, fit);
+  // The prompt's rows are the last ones; they keep their own colour.
+  std::size_t promptRows = WrapText(painter.Atlas(), DecodeUtf8("> " + text + "_"), kTextSize, width).size();
+  float y = panel.height - kMargin - kLineHeight * static_cast<float>(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i, y += kLineHeight) {
+    TextStyle s = style;
+    if (i + promptRows >= rows.size()) s.colour = kPromptColour;
+    painter.DrawText(rows[i], ScreenRect{kMargin, y, width, kLineHeight}, s);
   }
   painter.PopClip();
 }

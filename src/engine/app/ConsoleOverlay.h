@@ -15,6 +15,7 @@ union SDL_Event;
 namespace rb {
 
 class Engine;
+class GlyphAtlas;
 class Renderer;
 class UiPainter;
 class Window;
@@ -33,6 +34,9 @@ class ConsoleOverlay {
   void SetOpen(bool value);
   const std::deque<std::string>& Lines() const { return lines; }
   const std::string& Text() const { return text; }  // the line being typed
+  // What the panel shows, top to bottom, at most `maxRows`: the newest answers, then the prompt, each
+  // broken into rows no wider than `width` pixels, so a long line wraps instead of running off the screen.
+  std::vector<std::u32string> VisibleRows(GlyphAtlas& atlas, float width, std::size_t maxRows) const;
 
  private:
   void HandleKey(const SDL_Event& e);

@@ -134,6 +134,14 @@ TextLayout LayoutText(GlyphAtlas& atlas, std::u32string_view text, const ScreenR
   return out;
 }
 
+std::vector<std::u32string> WrapText(GlyphAtlas& atlas, std::u32string_view text, float size, float maxWidth) {
+  bool full = false;
+  std::vector<std::u32string> out;
+  for (const Line& l : BreakLines(atlas, text, GlyphAtlas::ClampSize(size), maxWidth, true, full))
+    out.emplace_back(text.substr(l.begin, l.end - l.begin));
+  return out;
+}
+
 glm::vec2 MeasureText(GlyphAtlas& atlas, std::string_view utf8, float size, float maxWidth) {
   std::u32string text = DecodeUtf8(utf8);
   TextStyle style;

@@ -43,6 +43,8 @@ struct TextLayout {
 std::u32string DecodeUtf8(std::string_view text);
 
 TextLayout LayoutText(GlyphAtlas& atlas, std::u32string_view text, const ScreenRect& box, const TextStyle& style);
+// The lines LayoutText draws the text in when it wraps at `maxWidth` (at '\n' too), trailing spaces off.
+std::vector<std::u32string> WrapText(GlyphAtlas& atlas, std::u32string_view text, float size, float maxWidth);
 // Width and height the text needs, wrapped at `maxWidth` when given.
 glm::vec2 MeasureText(GlyphAtlas& atlas, std::string_view utf8, float size,
                       float maxWidth = std::numeric_limits<float>::infinity());

@@ -11,6 +11,7 @@
 #include "engine/core/Scene.h"
 #include "engine/render/UiPainter.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Dropdown.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutRect.h"
@@ -34,6 +35,22 @@ std::pair<std::string, float> SplitParam(const std::string& s, float fallback) {
   float v = std::strtof(arg.c_str(), &end);
   if (arg.empty() || end != arg.c_str() + arg.size() || !std::isfinite(v) || v < 0.0f) return {name + ":?", fallback};
   return {name, v};
+}
+
+// A dropdown's caret at the right end of its box: a small triangle pointing down while the list is
+// closed and up while it is open, drawn as one-pixel rows (the painter has rectangles, not triangles).
+void DrawCaret(UiPainter& painter, const ScreenRect& box, const glm::vec4& ink, bool open) {
+  float h = std::round(std::clamp(box.height * 0.18f, 4.0f, 48.0f));
+  float w = h * 1.8f;
+  float cx = box.x + box.width - std::max(box.height * 0.5f, w);
+  float top = std::round(box.Centre().y - h * 0.5f);
+  int rows = static_cast<int>(h);
+  for (int i = 0; i < rows; ++i) {
+    float t = (static_cast<float>(i) + 0.5f) / h;  // 0 at the wide end
+    float width = std::max(1.0f, w * (1.0f - t));
+    float y = open ? top + h - 1.0f - static_cast<float>(i) : top + static_cast<float>(i);
+    painter.DrawRect({cx - width * 0.5f, y, width, 1.0f}, ink);
+  }
 }
 
 void Align(TextAlign a, TextStyle& s) {
@@ -224,6 +241,14 @@ void UiRenderer::DrawGraphic(const Graphic& g, UiPainter& painter, glm::ivec2 sc
       painter.DrawOutline(box, colour, shape.ring * unit, radius);
     } else {
       painter.DrawRect(box, colour, radius);
+    }
+    if (const auto* dropdown = image->Object().GetComponent<Dropdown>(); dropdown && dropdown->TargetGraphic() == &g) {
+      const TextLabel* caption = dropdown->CaptionText();
+      float luma = 0.2126f * colour.r + 0.7152f * colour.g + 0.0722f * colour.b;
+      glm::vec4 ink = caption       ? caption->DisplayedColor()
+                      : luma > 0.5f ? glm::vec4(0.08f, 0.08f, 0.1f, 1.0f)
+                                    : glm::vec4(0.95f, 0.95f, 0.92f, 1.0f);
+      DrawCaret(painter, box, ink, dropdown->IsExpanded());
     }
     if (const auto* video = image->Object().GetComponent<VideoPlayer>(); video && video->Enabled()) {
       auto it = sprites.find(video->Clip());

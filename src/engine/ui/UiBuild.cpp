@@ -1,5 +1,7 @@
 #include "engine/ui/UiBuild.h"
 
+#include <algorithm>
+
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -66,7 +68,10 @@ Dropdown& CreateDropdown(SceneObject& parent, std::string name, const RectSpec& 
   Image& image = CreateImage(parent, std::move(name), rect);
   Dropdown& d = image.Object().AddComponent<Dropdown>();
   d.SetTargetGraphic(&image);
-  TextLabel& label = CreateText(image.Object(), "Label", RectSpec::Stretch(8.0f), "");
+  // The caption leaves the right end to the caret the renderer draws there.
+  float caret = std::max(rect.size.y, 40.0f);
+  RectSpec captionRect{{0.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 0.5f}, {8.0f, 0.0f}, {-(8.0f + caret), -16.0f}};
+  TextLabel& label = CreateText(image.Object(), "Label", captionRect, "");
   label.SetColor({0.1f, 0.1f, 0.1f, 1.0f});
   label.SetAlignment(TextAlign::MiddleLeft);
   d.AddOptions(options);

@@ -10,6 +10,8 @@
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/input/SdlInput.h"
+#include "engine/render/GlyphAtlas.h"
+#include "engine/render/TextLayout.h"
 
 namespace rb {
 namespace {
@@ -137,6 +139,51 @@ TEST_F(ConsoleOverlayTest, ScrollBackKeepsOnlyTheNewestLines) {
   EXPECT_EQ(overlay.Lines().size(), ConsoleOverlay::kScrollBackLines);
   EXPECT_EQ(overlay.Lines().front(), "> timescale 5");
   EXPECT_EQ(overlay.Lines().back(), "time scale 10");
+}
+
+// A line longer than the panel is wide wraps into rows that fit, words kept whole; the prompt stays the
+// bottom row and the oldest rows are the ones cut when the panel is full.
+TEST_F(ConsoleOverlayTest, LongLinesWrapIntoRowsThatFitThePanel) {
+  GlyphAtlas atlas;
+  std::string error;
+  ASSERT_TRUE(atlas.LoadFile(GlyphAtlas::DefaultFont(), error)) << error;
+  auto widthOf = [&](const std::u32string& row) {
+    TextStyle style;
+    style.size = 16.0f;
+    style.wrap = false;
+    return LayoutText(atlas, row, {0, 0, 1e9f, 0}, style).size.x;
+  };
+  auto joined = [](const std::vector<std::u32string>& rows) {
+    std::u32string all;
+    for (const auto& r : rows) all += (all.empty() ? U"" : U" ") + r;
+    return all;
+  };
+  Key(SDL_SCANCODE_GRAVE);
+  std::string words;
+  for (int i = 0; i < 30; ++i) words += " слово" + std::to_string(i);
+  auto typeLong = [&](const std::string& s) {  // a text event holds a few words at most, as typing sends
+    for (std::size_t at = 0; at < s.size();) {
+      std::size_t next = s.find(' ', at + 1);
+      if (next == std::string::npos) next = s.size();
+      Type(s.substr(at, next - at));
+      at = next;
+    }
+  };
+  typeLong("nosuchcommand" + words);
+  Key(SDL_SCANCODE_RETURN);
+  constexpr float kWidth = 300.0f;
+  std::vector<std::u32string> rows = overlay.VisibleRows(atlas, kWidth, 100);
+  ASSERT_GT(rows.size(), 3u);  // the echoed line alone needs several rows at this width
+  for (const auto& row : rows) EXPECT_LE(widthOf(row), kWidth);
+  EXPECT_EQ(rows.back(), U"> _");
+  EXPECT_NE(joined(rows).find(DecodeUtf8("> nosuchcommand" + words)), std::u32string::npos);
+
+  // A typed line wraps too, and the rows that do not fit are the oldest.
+  typeLong("timescale" + words);
+  std::vector<std::u32string> three = overlay.VisibleRows(atlas, kWidth, 3);
+  ASSERT_EQ(three.size(), 3u);
+  EXPECT_EQ(three.back().back(), U'_');
+  EXPECT_NE(DecodeUtf8("> timescale" + words + "_").find(joined(three)), std::u32string::npos);
 }
 
 }  // namespace
