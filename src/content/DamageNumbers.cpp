@@ -29,17 +29,21 @@ constexpr glm::vec4 kDamageInk{1.0f, 0.93f, 0.55f, 1.0f};
 void DamageNumbers::OnFrame() {
   const Settings* settings = GetEngine().Service<Settings>();
   bool on = settings && settings->damageNumbers;
-  // Health now, per fighter; a drop since the last frame is a blow.
-  std::vector<Watched> now;
+  // Health now, per fighter; a drop since the last frame is a blow. The lists are kept between
+  // frames so that a frame allocates nothing.
+  std::vector<Watched>& now = watchedNext;
+  now.clear();
   auto look = [&](SceneObject& fighter, float health) {
     auto it =
         std::find_if(watched.begin(), watched.end(), [&](const Watched& w) { return w.fighter.Get() == &fighter; });
     if (on && it != watched.end() && health < it->health) Spawn(fighter, it->health - std::max(0.0f, health));
     now.push_back({Ref<SceneObject>(&fighter), health});
   };
-  for (AiHP* hp : GetScene().FindAll<AiHP>()) look(hp->Object(), hp->hP);
-  for (PlayerHP* hp : GetScene().FindAll<PlayerHP>()) look(hp->Object(), hp->hP);
-  watched = std::move(now);
+  GetScene().FindAll(aiScratch);
+  for (AiHP* hp : aiScratch) look(hp->Object(), hp->hP);
+  GetScene().FindAll(playerScratch);
+  for (PlayerHP* hp : playerScratch) look(hp->Object(), hp->hP);
+  watched.swap(now);
 
   double time = GetEngine().GetTime().GameTime();
   std::erase_if(numbers, [&](Number& n) {

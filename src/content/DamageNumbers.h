@@ -9,6 +9,8 @@
 
 namespace rb {
 
+class AiHP;
+class PlayerHP;
 class SceneObject;
 class TextLabel;
 
@@ -40,6 +42,9 @@ class DamageNumbers : public Behaviour {
   void Place(Number& n, double now);
 
   std::vector<Watched> watched;
+  std::vector<Watched> watchedNext;
+  std::vector<AiHP*> aiScratch;
+  std::vector<PlayerHP*> playerScratch;
   std::vector<Number> numbers;
   int spawned = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
+#include <span>
 
 #include "controls/RagdollThirdPersonCamera.h"
 #include "engine/core/Scene.h"
@@ -74,9 +75,11 @@ void CameraOcclusionFade::OnAfterFrame() {
   const glm::vec3 eye = GetTransform().Position();
   const glm::vec3 up(0.0f, 1.0f, 0.0f);
   // What must stay in view: the player's chest, and the locked enemy's when there is one.
-  std::vector<glm::vec3> looks{player->GetTransform().Position() + up * 1.2f};
+  glm::vec3 lookAt[2] = {player->GetTransform().Position() + up * 1.2f, glm::vec3(0.0f)};
+  std::size_t lookCount = 1;
   if (const SceneObject* locked = camera->LockedTarget())
-    looks.push_back(locked->GetTransform().Position() + up * 1.2f);
+    lookAt[lookCount++] = locked->GetTransform().Position() + up * 1.2f;
+  const std::span<const glm::vec3> looks(lookAt, lookCount);
 
   const float step = static_cast<float>(GetTime().RealDeltaTime()) / kFadeSeconds * (1.0f - kFadedShare);
   fadedNow = 0;
@@ -91,7 +94,7 @@ void CameraOcclusionFade::OnAfterFrame() {
   if (rosterAge <= 0.0f) {
     roster.clear();
     for (const char* tag : {"Player", "Ai"})
-      for (SceneObject* fighter : GetScene().FindAllWithTag(tag)) roster.emplace_back(fighter);
+      for (SceneObject* fighter : GetScene().ActiveWithTag(tag)) roster.emplace_back(fighter);
     rosterAge = kRosterSeconds;
   }
   rosterAge -= static_cast<float>(GetTime().RealDeltaTime());

@@ -4,8 +4,6 @@
 #include <execinfo.h>
 #include <gtest/gtest.h>
 
-#include <LinearMath/btAlignedAllocator.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 #include "content/HeadlessGame.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/BulletMemory.h"
 #include "match/GameManager.h"
 #include "platform/PrefsStore.h"
 
@@ -53,20 +52,6 @@ void Count() {
   return p;
 }
 
-void* BulletAllocate(std::size_t size, int alignment) {
-  Count();
-  void* p = nullptr;
-  return posix_memalign(&p, std::max<std::size_t>(static_cast<std::size_t>(alignment), sizeof(void*)),
-                        size ? size : 1) == 0
-             ? p
-             : nullptr;
-}
-void BulletFree(void* p) { std::free(p); }
-void* BulletMalloc(std::size_t size) {
-  Count();
-  return std::malloc(size ? size : 1);
-}
-
 }  // namespace
 
 #if !defined(__SANITIZE_ADDRESS__)
@@ -94,8 +79,8 @@ TEST(Allocations, AMatchOfThePlayerAgainstFiveEnemiesAllocatesNoMoreThanItDidOnc
   GTEST_SKIP() << "the sanitizer owns the allocation functions here";
 #endif
   tracing = std::getenv("RB_ALLOC_TRACE") != nullptr;
-  btAlignedAllocSetCustomAligned(BulletAllocate, BulletFree);
-  btAlignedAllocSetCustom(BulletMalloc, BulletFree);
+  // Bullet's blocks come from the physics module's pool, whose chunks come from operator new (counted).
+  ASSERT_TRUE(BulletMemoryPooled()) << "Bullet's allocations would go uncounted";
   EngineConfig config;
   config.logToStderr = false;
   Engine engine(config);
@@ -120,14 +105,12 @@ TEST(Allocations, AMatchOfThePlayerAgainstFiveEnemiesAllocatesNoMoreThanItDidOnc
   for (int i = 0; i < frames; ++i) engine.RunFrame(1.0 / 60.0);
   counting = false;
   EXPECT_FALSE(match->MatchEnded());
-  // Not yet none: the UI's canvas and focus lists, the input's touch list, new blood objects and
-  // Bullet's compound pair algorithms (which build their child arrays whenever two fighters start or
-  // stop overlapping) still allocate. The bound keeps what was removed from coming back
-  // (the solver's batch arrays, our pair algorithm outside the dispatcher's pool, the destroy lists).
+  // Not yet none: what is left comes with the blows (a struck fighter's report and flash, a new
+  // blood object for each). The bound keeps what was removed from coming back: the frame's UI, input,
+  // contact and destroy lists, the solver's batch arrays and Bullet's blocks (now from its pool).
   const double perFrame = static_cast<double>(allocations.load()) / frames;
   std::printf("steady-state heap allocations: %.1f a frame\n", perFrame);
-  EXPECT_LE(perFrame, 64.0) << "allocations in " << frames << " frames (RB_ALLOC_TRACE=1 prints where)";
-  // Bullet's memory stays with the counting functions: the world's blocks are freed after this.
+  EXPECT_LE(perFrame, 10.0) << "allocations in " << frames << " frames (RB_ALLOC_TRACE=1 prints where)";
 }
 
 }  // namespace

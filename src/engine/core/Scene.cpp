@@ -222,7 +222,9 @@ void Scene::RunAfterFrame() {
 }
 
 void Scene::DestroyTree(SceneObject& object) {
-  std::vector<SceneObject*> tree;
+  // Taken from the kept list while in use (a nested destroy gets a fresh one), given back at the end.
+  std::vector<SceneObject*> tree = std::move(treeScratch);
+  tree.clear();
   CollectObjects(&object, true, tree);
   for (auto* o : tree)
     for (auto& c : o->components)
@@ -247,6 +249,8 @@ void Scene::DestroyTree(SceneObject& object) {
   }
   ++hierarchyVersion;
   needsCompact = true;
+  tree.clear();
+  treeScratch = std::move(tree);
 }
 
 void Scene::DestroyNow(SceneObject& object) {
@@ -264,13 +268,18 @@ void Scene::EndFrame() {
     if (std::none_of(pendingDestroys.begin(), pendingDestroys.end(),
                      [now](const PendingDestroy& p) { return p.due <= now + 1e-9; }))
       break;
-    std::vector<PendingDestroy> due;
-    std::vector<PendingDestroy> later;
+    // The split lists are kept between frames (their memory reused).
+    std::vector<PendingDestroy>& due = destroyDue;
+    std::vector<PendingDestroy>& later = destroyLater;
+    due.clear();
+    later.clear();
     for (auto& p : pendingDestroys) (p.due <= now + 1e-9 ? due : later).push_back(p);
-    pendingDestroys = std::move(later);
+    pendingDestroys.swap(later);
+    later.clear();
     if (due.empty()) break;
     for (auto& p : due)
       if (auto* o = p.object.Get()) DestroyNow(*o);
+    due.clear();
   }
   if (needsCompact) {
     needsCompact = false;

@@ -47,18 +47,29 @@ class Scene {
   // changed (objects made, destroyed, activated, reparented or retagged). Read it at once: any such
   // change, or a first call with another tag, may rebuild it.
   const std::vector<SceneObject*>& ActiveWithTag(std::string_view tag) const;
+  // These walk the hierarchy in place: no list is built (they run every frame).
   template <typename T>
   T* FindFirst() const {
-    for (auto* o : AllObjects(false))
-      if (auto* t = o->GetComponent<T>()) return t;
+    return FindFirst<T>([](T&) { return true; });
+  }
+  // The first T (on an active object, in scene order) for which `pred` holds.
+  template <typename T, typename P>
+  T* FindFirst(P&& pred) const {
+    for (auto* r : roots)
+      if (T* t = FirstIn<T>(*r, pred)) return t;
     return nullptr;
   }
   template <typename T>
   std::vector<T*> FindAll() const {
     std::vector<T*> out;
-    for (auto* o : AllObjects(false))
-      for (auto* t : o->GetComponents<T>()) out.push_back(t);
+    FindAll(out);
     return out;
+  }
+  // The same into a list the caller keeps (cleared first), so that a per-frame look-up reuses its memory.
+  template <typename T>
+  void FindAll(std::vector<T*>& out) const {
+    out.clear();
+    for (auto* r : roots) CollectAll(*r, out);
   }
   std::vector<SceneObject*> AllObjects(bool includeInactive) const;
   const std::vector<SceneObject*>& Roots() const { return roots; }
@@ -108,6 +119,22 @@ class Scene {
   void DestroyTree(SceneObject& object);
   void CollectObjects(SceneObject* o, bool includeInactive, std::vector<SceneObject*>& out) const;
   void CollectTagged(SceneObject* o, std::string_view tag, std::vector<SceneObject*>& out) const;
+  template <typename T, typename P>
+  static T* FirstIn(const SceneObject& o, P& pred) {
+    if (o.destroyed || !o.activeSelf) return nullptr;
+    for (auto& c : o.components)
+      if (auto* t = SceneObject::As<T>(c.get()); t && pred(*t)) return t;
+    for (auto* c : o.GetTransform().Children())
+      if (T* t = FirstIn<T>(c->Object(), pred)) return t;
+    return nullptr;
+  }
+  template <typename T>
+  static void CollectAll(const SceneObject& o, std::vector<T*>& out) {
+    if (o.destroyed || !o.activeSelf) return;
+    for (auto& c : o.components)
+      if (auto* t = SceneObject::As<T>(c.get())) out.push_back(t);
+    for (auto* c : o.GetTransform().Children()) CollectAll(c->Object(), out);
+  }
   template <typename F>
   void ForEachLive(F&& f);
 
@@ -122,6 +149,8 @@ class Scene {
     double due;
   };
   std::vector<PendingDestroy> pendingDestroys;
+  std::vector<PendingDestroy> destroyDue, destroyLater;  // EndFrame's scratch
+  std::vector<SceneObject*> treeScratch;                 // DestroyTree's
   struct SystemEntry {
     std::type_index type;
     int order;

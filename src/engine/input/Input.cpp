@@ -98,17 +98,19 @@ void Input::BeginFrame(Engine& engine) {
 
 void Input::Update(double realDelta) {
   StartFrameState();
-  // Due events in the order they were pushed; the rest wait one frame less.
-  std::deque<Queued> later;
+  // Due events in the order they were pushed; the rest wait one frame less, kept in place (in
+  // order) so that a frame allocates nothing.
   applied.clear();
-  for (Queued& q : queue) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    Queued q = queue[i];
     if (q.delay <= 0) {
       applied.push_back(q.event);
       Apply(q.event);
     } else
-      later.push_back({q.event, q.delay - 1});
+      queue[kept++] = {q.event, q.delay - 1};
   }
-  queue = std::move(later);
+  queue.resize(kept);
   touches.clear();
   for (const TouchState& s : touchStates) touches.push_back(s.touch);
   for (auto it = overrides.begin(); it != overrides.end();) {

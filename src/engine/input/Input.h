@@ -6,7 +6,6 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <glm/glm.hpp>
 #include <map>
 #include <nlohmann/json_fwd.hpp>
@@ -189,7 +188,7 @@ class Input : public EngineModule {
   glm::vec2 warp{0.0f};
   bool warpPending = false;
   glm::vec2 screenSize{1920.0f, 1080.0f};
-  std::deque<Queued> queue;
+  std::vector<Queued> queue;
   std::map<std::string, Override, std::less<>> overrides;
   std::set<std::string, std::less<>> reportedAxes;
   Log* log = nullptr;

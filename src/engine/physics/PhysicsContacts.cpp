@@ -78,7 +78,10 @@ void PhysicsWorld::Impl::Contacts() {
       touches.push_back(t);
     }
   }
-  std::stable_sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
+  // By pair, each pair's points in the order found (an unstable sort on the place: no scratch buffer).
+  for (std::size_t k = 0; k < touches.size(); ++k) touches[k].seq = static_cast<std::uint32_t>(k);
+  std::sort(touches.begin(), touches.end(),
+            [](const Touch& x, const Touch& y) { return x.key != y.key ? x.key < y.key : x.seq < y.seq; });
 
   // Merge with the pairs that were touching: new keys begin; old keys without points this step are
   // kept while their shapes stay within kSeparationDistance.
@@ -125,7 +128,7 @@ void PhysicsWorld::Impl::Dispatch() {
       if (b->Started() && b->IsActiveAndEnabled()) b->OnContactBegin(contact);
     }
   };
-  Contact contact;
+  Contact& contact = contactScratch;
   for (const Begin& begin : list) {
     ColliderRecord* first = local[begin.from].first;
     ColliderRecord* second = local[begin.from].second;
@@ -158,8 +161,11 @@ void PhysicsWorld::Impl::Dispatch() {
     }
   }
   local.clear();
-  touches.swap(local);  // keep the capacity
+  touches.swap(local);  // keep the capacities
   touches.clear();
+  list.clear();
+  if (begins.empty()) begins.swap(list);
+  contact.points.clear();
 }
 
 void PhysicsWorld::Impl::Interpolate() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/physics/Contact.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsWorld.h"
 
@@ -211,6 +212,7 @@ struct PhysicsWorld::Impl {
     ColliderRecord* second;
     TouchPoint point;
     bool swept;
+    std::uint32_t seq;  // its place before sorting, which keeps each pair's points in order
   };
   struct PairState {
     std::uint64_t key;
@@ -218,12 +220,14 @@ struct PhysicsWorld::Impl {
     ColliderRecord* second;
   };
   std::vector<Touch> touches;        // scratch, this step
+  std::vector<Touch> sweptScratch;   // one collider's swept touches
   std::vector<PairState> pairs;      // touching pairs, by key
   std::vector<PairState> nextPairs;  // scratch
   struct Begin {
     std::size_t from, to;  // range in touches
   };
   std::vector<Begin> begins;  // scratch
+  Contact contactScratch;     // what Dispatch hands to the handlers, its point list kept
 
   // Components
   BodyRecord& EnsureBody(PhysicsBody& body);

@@ -161,7 +161,7 @@ void PhysicsWorld::Impl::Sweeps() {
       return 0;
     }
   };
-  std::vector<Touch> found;
+  std::vector<Touch>& found = sweptScratch;
   for (ColliderRecord* c : continuous) {
     if (!TakesPart(*c)) continue;
     btTransform from = c->sweepFrom;

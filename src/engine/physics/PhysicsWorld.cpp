@@ -23,6 +23,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/physics/BulletMemory.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Contact.h"
 #include "engine/physics/Joint.h"
@@ -32,6 +33,9 @@
 namespace rb {
 
 namespace {
+
+// Bullet's allocator is ours from before main on (every block it frees must have come from it).
+[[maybe_unused]] const bool kBulletMemory = InstallBulletMemory();
 
 // Bullet asks this about every pair of compound children (and a compound child against a plain shape):
 // the shapes carry their collider's layer, ignore group and id, so children of one body are filtered

@@ -54,8 +54,9 @@ void EventSystem::CollectCanvases(std::vector<Canvas*>& out) const {
   out.clear();
   for (const Ref<Canvas>& r : canvases)
     if (Canvas* c = r.Get(); c && c->IsActiveAndEnabled() && c->IsRoot()) out.push_back(c);
-  std::stable_sort(out.begin(), out.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->SortOrder() < b->SortOrder(); });
+  // A stable insertion sort: a handful of canvases, and unlike std::stable_sort no temporary buffer.
+  for (std::size_t i = 1; i < out.size(); ++i)
+    for (std::size_t j = i; j > 0 && out[j]->SortOrder() < out[j - 1]->SortOrder(); --j) std::swap(out[j], out[j - 1]);
 }
 
 std::vector<Canvas*> EventSystem::Canvases() const {
@@ -95,9 +96,12 @@ RaycastHit EventSystem::Raycast(glm::vec2 p) const {
 }
 
 void EventSystem::UpdateLayout() {
-  // A layout handler may add a canvas: walk a copy.
-  std::vector<Canvas*> now = Canvases();
+  // A layout handler may add a canvas: walk a copy (kept between frames; taken while in use, so a
+  // nested call gets a fresh one).
+  std::vector<Canvas*> now = std::move(layoutScratch);
+  CollectCanvases(now);
   for (Canvas* c : now) c->UpdateLayout();
+  layoutScratch = std::move(now);
 }
 
 SceneObject* EventSystem::HandlerTarget(SceneObject* from) {
@@ -205,7 +209,10 @@ FocusScope* EventSystem::GuardingScope(SceneObject* from) {
 
 FocusScope* EventSystem::TopScope() const {
   FocusScope* top = nullptr;
-  for (Canvas* c : Canvases()) FindTopScope(c->Object(), top);
+  std::vector<Canvas*> order = std::move(scopeScratch);
+  CollectCanvases(order);
+  for (Canvas* c : order) FindTopScope(c->Object(), top);
+  scopeScratch = std::move(order);
   return top;
 }
 
@@ -229,9 +236,8 @@ bool EventSystem::CanNavigateTo(const Selectable& s) const {
 }
 
 bool EventSystem::CursorWanted() const {
-  for (FocusScope* scope : scene.FindAll<FocusScope>())
-    if (scope->needsCursor && scope->IsActiveAndEnabled()) return true;
-  return false;
+  return scene.FindFirst<FocusScope>(
+             [](FocusScope& scope) { return scope.needsCursor && scope.IsActiveAndEnabled(); }) != nullptr;
 }
 
 void EventSystem::FollowTopScope() {

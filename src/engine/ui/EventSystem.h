@@ -121,6 +121,8 @@ class EventSystem : public SceneSystem {
   glm::ivec2 lastNavDirection{0};
   double nextNavTime = 0.0;
   mutable std::vector<Canvas*> canvasScratch;
+  mutable std::vector<Canvas*> scopeScratch;
+  std::vector<Canvas*> layoutScratch;
   mutable std::vector<Graphic*> graphicScratch;
   std::vector<Touch> touchScratch;
 };
