@@ -41,7 +41,7 @@ constexpr float kSoundFar = 30.0f;
 struct FighterKit {
   Engine* engine = nullptr;
   std::shared_ptr<const AnimatorController> controller;  // null: the fighter goes without animation
-  std::vector<ClipRef> footsteps, swings, fleshHits, dullHits, grunts;
+  std::vector<ClipRef> footsteps, swings, fleshHits, dullHits, grunts, blocks, parries;
   std::vector<TemplateRef> blood;
   std::vector<WeaponSpec> weapons;
 };
@@ -165,6 +165,8 @@ Kit MakeKit(Engine& engine) {
   kit.fleshHits = Clips(engine, "hit_flesh");
   kit.dullHits = Clips(engine, "hit_dull");
   kit.grunts = Clips(engine, "grunt");
+  kit.blocks = Clips(engine, "block");
+  kit.parries = Clips(engine, "parry");
   kit.blood = BloodDecals::Templates();
   return kit;
 }
@@ -184,7 +186,10 @@ TemplateRef FighterFactory::Player(const SkinSpec& skin) const {
     health.hitSounds = kit->grunts;
     health.hP = fighter::kPlayerHP;
     health.ragdollController = &controller;
-    root.AddComponent<HitReaction>();
+    auto& reaction = root.AddComponent<HitReaction>();
+    reaction.audioSource = b.voice;
+    reaction.blockSounds = kit->blocks;
+    reaction.parrySounds = kit->parries;
 
     // Every weapon the player can own, hidden until the weapon-set manager shows the equipped one.
     SceneObject* hand = b.skeleton->BoneObject(Bone::HandR);
@@ -236,7 +241,10 @@ TemplateRef FighterFactory::Enemy(const EnemySpec& enemy, std::string name) cons
     health.hP = enemy.hP;
     health.ragdollController = &ai;
     health.hpBarObject = EnemyHealthBarTemplate(enemy.look.shirt, enemy.look.accent);
-    root.AddComponent<HitReaction>();
+    auto& reaction = root.AddComponent<HitReaction>();
+    reaction.audioSource = b.voice;
+    reaction.blockSounds = kit->blocks;
+    reaction.parrySounds = kit->parries;
     auto& corpse = root.AddComponent<FighterCorpse>();
     corpse.health = &health;
     corpse.capsule = b.capsule;

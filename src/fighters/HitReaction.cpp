@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/Animator.h"
+#include "engine/anim/Skeleton.h"
+#include "engine/audio/AudioEmitter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
@@ -15,6 +17,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "fighters/AttackEvent.h"
 #include "fighters/FighterHealth.h"
+#include "fighters/RagdollRigidbodyController.h"
 #include "platform/CameraShake.h"
 #include "platform/RagdollRig.h"
 
@@ -47,7 +50,17 @@ void HitReaction::React(const DamageReport& hit) {
   // A blocked blow rings off the guard: sparks, a paler flash, half the push.
   const float share = hit.blocked ? 0.5f : 1.0f;
   FlashAll(Object(), hit.blocked ? glm::vec3(0.85f, 0.9f, 1.0f) : glm::vec3(1.0f, 0.35f, 0.3f), kFlashSeconds);
-  if (hit.blocked) Sparks(blow.point);
+  if (hit.blocked) {
+    Sparks(blow.point);
+    // A parry: the guard went up just before the blow landed.
+    const auto* guard = Object().GetComponent<RagdollRigidbodyController>();
+    const bool parried = guard && guard->BlockHeldFor() <= kParrySeconds;
+    const std::vector<ClipRef>& clang = parried && !parrySounds.empty() ? parrySounds : blockSounds;
+    if (AudioEmitter* emitter = audioSource.Get(); emitter && !clang.empty())
+      emitter->PlayOneShot(clang[static_cast<std::size_t>(GetRandom().Range(static_cast<int>(clang.size())))]);
+    if (blow.attacker && blow.attacker != &Object())
+      if (HitReaction* other = blow.attacker->GetComponent<HitReaction>()) other->Recoil(blow, parried);
+  }
 
   // Floored first, so the blow's push below carries the falling body.
   TryKnockDown(hit);
@@ -70,6 +83,19 @@ void HitReaction::React(const DamageReport& hit) {
 
   if (CameraShake* s = shake.Get(); s && blow.attacker)
     s->Kick(std::min(1.0f, push * share / kFullShakeImpulse) * (hit.killing ? 1.5f : 1.0f));
+}
+
+void HitReaction::Recoil(const Blow& blow, bool parried) {
+  if (!IsActiveAndEnabled()) return;
+  FighterHealth* h = health.Get();
+  if (h && h->DeathHandled()) return;
+  ++recoils;
+  if (AttackEvent* events = Object().GetComponent<AttackEvent>()) events->StopAttack();
+  RagdollRig* r = rig.Get();
+  PhysicsBody* hand = r ? r->Limb(Bone::HandR) : nullptr;
+  if (!hand) return;
+  const float share = parried ? kParryRecoilShare : kRecoilShare;
+  r->ApplyBlow(hand->Position(), -blow.impulse * share, kRecoilGiveWay, kRecoilSeconds);
 }
 
 bool HitReaction::TryKnockDown(const DamageReport& hit) {
@@ -117,6 +143,7 @@ void HitReaction::Describe(nlohmann::json& out) const {
   Behaviour::Describe(out);
   out["reactions"] = reactions;
   out["knockDowns"] = knockDowns;
+  out["recoils"] = recoils;
 }
 
 }  // namespace rb

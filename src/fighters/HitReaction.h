@@ -3,22 +3,29 @@
 // drive gives way and recovers (a stagger; heavy weapons buckle it longer); all but holds its
 // animation for a moment (a hit-stop of its own clock only: the match clock, the countdown and the
 // time scale run on); kicks the camera shake by the blow; and on a blocked blow throws sparks.
+// A blocked blow clangs off the guard (a parry, the guard raised just in time, rings brighter) and the
+// attacker's weapon recoils: its arm is thrown back and its swing stops hurting.
 // A hard unblocked blow of a heavy weapon knocks the fighter down: the rig lets the body fall, it
 // lies for kDownSeconds, then gets up over kRiseSeconds; it neither walks nor attacks meanwhile.
 #pragma once
 
 #include <glm/glm.hpp>
 
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 
 namespace rb {
 
 class Animator;
+class AudioEmitter;
 class CameraShake;
 class FighterHealth;
 class RagdollRig;
 class SceneObject;
+struct Blow;
 struct DamageReport;
 
 class HitReaction : public Behaviour {
@@ -36,14 +43,27 @@ class HitReaction : public Behaviour {
   static constexpr double kDownSeconds = 1.0;        // lying on the ground
   static constexpr float kRiseSeconds = 0.7f;        // getting back up
   static constexpr double kKnockDownGrace = 1.0;     // on its feet again, the next knock-down waits this long
+  static constexpr double kParrySeconds = 0.25;      // a guard raised this recently parries
+  static constexpr float kRecoilShare = 0.4f;        // of the blow's push thrown back into the attacker's arm
+  static constexpr float kParryRecoilShare = 0.7f;
+  static constexpr float kRecoilGiveWay = 0.35f;
+  static constexpr float kRecoilSeconds = 0.35f;
 
-  Ref<FighterHealth> health;  // the one on this object when left empty
-  Ref<RagdollRig> rig;        // likewise
-  Ref<Animator> animator;     // likewise
-  Ref<CameraShake> shake;     // first frame: the scene's, if any
+  Ref<FighterHealth> health;         // the one on this object when left empty
+  Ref<RagdollRig> rig;               // likewise
+  Ref<Animator> animator;            // likewise
+  Ref<CameraShake> shake;            // first frame: the scene's, if any
+  Ref<AudioEmitter> audioSource;     // plays the clangs
+  std::vector<ClipRef> blockSounds;  // a blow on the guard, one drawn each time
+  std::vector<ClipRef> parrySounds;  // a parry
 
   int Reactions() const { return reactions; }
   int KnockDowns() const { return knockDowns; }
+  int Recoils() const { return recoils; }
+
+  // This fighter's blow met a guard: the arm is thrown back against the blade's motion and the
+  // swing's window shuts.
+  void Recoil(const Blow& blow, bool parried);
 
   void OnCreate() override;
   void OnFirstFrame() override;
@@ -56,6 +76,7 @@ class HitReaction : public Behaviour {
   Sequence GetUpLater();
   int reactions = 0;
   int knockDowns = 0;
+  int recoils = 0;
   double downSince = 0.0;
   double standingFrom = -1e9;  // game time from which the fighter may be floored again
 };

@@ -161,8 +161,14 @@ void RagdollRigidbodyController::ApplyMovement() {
 }
 
 void RagdollRigidbodyController::SetBlock(bool blocking) {
+  if (blocking && !isBlocking) blockRaisedAt = GetTime().GameTime();
   isBlocking = blocking;
   if (Animator* a = animator.Get()) a->SetBool("Block", blocking);
+}
+
+double RagdollRigidbodyController::BlockHeldFor() const {
+  if (!isBlocking || blockRaisedAt < 0.0) return 1e9;
+  return GetTime().GameTime() - blockRaisedAt;
 }
 
 void RagdollRigidbodyController::OnJoystickDragged(glm::vec2 input) {

@@ -58,6 +58,8 @@ class RagdollRigidbodyController : public Behaviour {
   bool isBlocking = false;      // the block state; others read it through IsBlocking
 
   bool IsBlocking() const { return isBlocking; }
+  // Game seconds since the guard went up (a large number while it is down).
+  double BlockHeldFor() const;
 
   // Wired into the weapon sets' equip events: each sets its own mode and clears the other four.
   void EquipSword();
@@ -82,6 +84,7 @@ class RagdollRigidbodyController : public Behaviour {
   void OnJoystickDragged(glm::vec2 input);
   void FireAttack();
   void SetWeaponMode(bool sword, bool mace, bool hand, bool pitchforks, bool axe);
+  double blockRaisedAt = -1.0;  // game time the guard last went up
 };
 
 }  // namespace rb

@@ -181,6 +181,50 @@ TEST_F(FallAndRise, AFlooredPlayerNeitherWalksNorAttacksAndABlockedBlowDoesNotFl
   hand.SetStick(0, {0, 0});
 }
 
+TEST_F(FallAndRise, ABlockedBlowClangsOffTheGuardAndThrowsTheAttackersArmBack) {
+  SceneObject& player = *Player();
+  auto& attacker = *enemy->GetComponent<HitReaction>();
+  auto blowFromEnemy = [&] {
+    Blow b = Heavy(player);
+    b.attacker = enemy;
+    b.weapon = "Sword";
+    b.knockDown = false;
+    b.impulse = glm::vec3(0, 0, 40);
+    return b;
+  };
+  auto clangs = [&] {
+    std::vector<std::string> out;
+    for (const nlohmann::json& r : Records("sound")) {
+      const std::string clip = r["clip"];
+      if (clip.rfind("block_", 0) == 0 || clip.rfind("parry_", 0) == 0) out.push_back(clip.substr(0, 6));
+    }
+    return out;
+  };
+  // Unguarded: no clang, no recoil.
+  player.GetComponent<PlayerHP>()->TakeBlow(blowFromEnemy());
+  EXPECT_TRUE(clangs().empty());
+  EXPECT_EQ(attacker.Recoils(), 0);
+
+  ScriptedInput hand(In());
+  hand.PressButton(1);
+  engine.RunFrame(kFrame);
+  ASSERT_TRUE(player.GetComponent<RagdollRigidbodyController>()->IsBlocking());
+  // The guard just raised: a parry.
+  for (const Ref<Collider>& c : enemy->GetComponent<AttackEvent>()->swordCollider) c->SetEnabled(true);
+  const glm::vec3 handBefore = Rig(*enemy).Limb(Bone::HandR)->Velocity();
+  player.GetComponent<PlayerHP>()->TakeBlow(blowFromEnemy());
+  EXPECT_EQ(attacker.Recoils(), 1);
+  for (const Ref<Collider>& c : enemy->GetComponent<AttackEvent>()->swordCollider)
+    EXPECT_FALSE(c->Enabled()) << "the swing that met the guard stops hurting";
+  EXPECT_LT(Rig(*enemy).Limb(Bone::HandR)->Velocity().z, handBefore.z - 1.0f) << "thrown back against the blow";
+  // Held a while: a plain block.
+  Run(0.5);
+  player.GetComponent<PlayerHP>()->TakeBlow(blowFromEnemy());
+  EXPECT_EQ(clangs(), (std::vector<std::string>{"parry_", "block_"}));
+  EXPECT_EQ(attacker.Recoils(), 2);
+  hand.ReleaseButton(1);
+}
+
 // --- Corpses ---------------------------------------------------------------------------------------
 
 class Corpses : public ContentWorld {};

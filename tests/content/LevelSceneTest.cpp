@@ -7,6 +7,7 @@
 
 #include "ContentWorld.h"
 #include "content/FighterCorpse.h"
+#include "controls/CameraOcclusionFade.h"
 #include "controls/RagdollThirdPersonCamera.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/physics/Collider.h"
@@ -15,9 +16,11 @@
 #include "engine/physics/PhysicsBody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
 #include "fighters/AiHP.h"
+#include "fighters/RagdollEnemyAI.h"
 #include "match/LevelUpManager.h"
 
 namespace rb::test {
@@ -209,6 +212,42 @@ TEST_P(LevelScene, TheCameraNeverSitsInOrBehindTheScenery) {
     }
   }
   EXPECT_GT(pulledIn, 0) << "some wall was backed into";
+}
+
+TEST_P(LevelScene, AFighterBetweenTheCameraAndThePlayerFadesAndIsSolidAgainOnceAside) {
+  Load(GetParam());
+  StartMatch();
+  Player()->GetComponent<PlayerHP>()->hP = 1e6f;
+  SceneObject* camera = S().Find("Main Camera");
+  auto* fade = camera->GetComponent<CameraOcclusionFade>();
+  ASSERT_NE(fade, nullptr);
+  std::vector<SceneObject*> enemies = Enemies();
+  ASSERT_FALSE(enemies.empty());
+  SceneObject* enemy = enemies.front();
+  // It stands where it is put.
+  enemy->GetComponent<RagdollEnemyAI>()->gameStarted = false;
+  auto place = [&](float along, float aside) {
+    const glm::vec3 feet = Player()->GetTransform().Position();
+    glm::vec3 toEye = camera->GetTransform().Position() - feet;
+    toEye.y = 0.0f;
+    const glm::vec3 dir = glm::normalize(toEye);
+    const glm::vec3 side(-dir.z, 0.0f, dir.x);
+    enemy->GetComponent<PhysicsBody>()->Teleport(feet + dir * (glm::length(toEye) * along) + side * aside,
+                                                 enemy->GetTransform().Rotation());
+    for (int i = 0; i < 30; ++i) engine.RunFrame(kFrame);
+  };
+  auto meshesAt = [&](float want) {
+    for (MeshRenderer* m : enemy->GetComponentsInChildren<MeshRenderer>(false)) EXPECT_FLOAT_EQ(m->Fade(), want);
+  };
+  place(0.25f, 0.0f);  // close in front of the player, where the line of sight is still low
+  EXPECT_FLOAT_EQ(fade->FadeOf(*enemy), CameraOcclusionFade::kFadedShare) << "in the way";
+  meshesAt(CameraOcclusionFade::kFadedShare);
+  EXPECT_FLOAT_EQ(fade->FadeOf(*Player()), 1.0f) << "the player itself stays solid";
+  place(0.25f, 2.5f);
+  EXPECT_FLOAT_EQ(fade->FadeOf(*enemy), 1.0f) << "stepped aside";
+  meshesAt(1.0f);
+  place(-0.6f, 0.0f);
+  EXPECT_FLOAT_EQ(fade->FadeOf(*enemy), 1.0f) << "beyond the player, it hides nothing";
 }
 
 TEST_P(LevelScene, ADeadEnemyLeavesNoStandingCapsuleBehind) {

@@ -78,12 +78,12 @@ class SoundBankTest : public testing::Test {
 std::vector<ShippedClip>* SoundBankTest::bank = nullptr;
 
 TEST_F(SoundBankTest, HoldsExactlyTheClipsTheGameNames) {
-  const std::vector<std::string> expected{"tick",         "swing_1",     "swing_2",     "swing_3",    "swing_4",
-                                          "hit_flesh_1",  "hit_flesh_2", "hit_flesh_3", "hit_dull_1", "hit_dull_2",
-                                          "hit_dull_3",   "footstep_1",  "footstep_2",  "footstep_3", "footstep_4",
-                                          "grunt_1",      "grunt_2",     "grunt_3",     "shop_buy",   "shop_select",
-                                          "shop_nomoney", "shop_unlock", "ad_prompt",   "click",      "win",
-                                          "lose",         "music_1",     "music_2",     "music_3"};
+  const std::vector<std::string> expected{
+      "tick",        "swing_1",    "swing_2",    "swing_3",     "swing_4",      "hit_flesh_1", "hit_flesh_2",
+      "hit_flesh_3", "hit_dull_1", "hit_dull_2", "hit_dull_3",  "block_1",      "block_2",     "block_3",
+      "parry_1",     "parry_2",    "footstep_1", "footstep_2",  "footstep_3",   "footstep_4",  "grunt_1",
+      "grunt_2",     "grunt_3",    "shop_buy",   "shop_select", "shop_nomoney", "shop_unlock", "ad_prompt",
+      "click",       "win",        "lose",       "music_1",     "music_2",      "music_3"};
   EXPECT_EQ(SoundBank::Names(), expected);
   ASSERT_EQ(bank->size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -123,9 +123,9 @@ TEST_F(SoundBankTest, DurationsSuitEachUse) {
     double low;
     double high;
   };
-  const std::vector<Range> ranges{{"tick", 0.03, 0.3},   {"swing_", 0.25, 0.45}, {"footstep_", 0.08, 0.4},
-                                  {"click", 0.01, 0.15}, {"win", 2.0, 3.0},      {"lose", 2.0, 3.0},
-                                  {"music_", 40.0, 90.0}};
+  const std::vector<Range> ranges{{"tick", 0.03, 0.3},  {"swing_", 0.25, 0.45}, {"footstep_", 0.08, 0.4},
+                                  {"block_", 0.3, 0.8}, {"parry_", 0.5, 1.2},   {"click", 0.01, 0.15},
+                                  {"win", 2.0, 3.0},    {"lose", 2.0, 3.0},     {"music_", 40.0, 90.0}};
   for (const Range& r : ranges) {
     for (const ShippedClip& c : *bank) {
       if (c.name.rfind(r.prefix, 0) == 0) {

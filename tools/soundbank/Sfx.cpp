@@ -221,6 +221,71 @@ Buffer MakeHitDull(int variant) {
   return Finish(out, -3.0);
 }
 
+namespace {
+
+// Steel meeting steel: a bright strike noise into a handful of inharmonic bar modes that ring on,
+// a touch of room, and a short scrape where the edges slide. `scrape` 0..1.
+struct Clang {
+  double seconds;
+  double baseHz;
+  double ringDecay;  // seconds of the lowest mode; higher modes die sooner
+  double bright;     // high-pass on the strike noise
+  double scrape;
+  std::uint64_t seed;
+};
+
+Buffer MakeClang(const Clang& c) {
+  // Free-free bar ratios, slightly detuned per seed so no two clips ring alike.
+  constexpr std::array<double, 6> kRatios{1.0, 2.756, 5.404, 8.933, 13.34, 18.64};
+  constexpr std::array<double, 6> kAmps{1.0, 0.8, 0.55, 0.4, 0.25, 0.15};
+  Buffer out = MakeBuffer(c.seconds);
+  Rng rng(c.seed);
+  std::array<double, 6> phase{};
+  std::array<double, 6> detune{};
+  for (std::size_t k = 0; k < phase.size(); ++k) {
+    phase[k] = rng.NextDouble();
+    detune[k] = 1.0 + 0.012 * rng.Bipolar();
+  }
+  Svf strikeTone(c.bright, 0.8);
+  Svf scrapeTone(3200.0, 2.0);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const double t = T(i);
+    double ring = 0.0;
+    for (std::size_t k = 0; k < kRatios.size(); ++k) {
+      const double hz = c.baseHz * kRatios[k] * detune[k];
+      if (hz > 0.45 * kSampleRate) continue;
+      phase[k] += hz / kSampleRate;
+      const double decay = c.ringDecay / (1.0 + 0.6 * static_cast<double>(k));
+      ring += kAmps[k] * std::sin(kTwoPi * phase[k]) * std::exp(-t / decay);
+    }
+    const double strike = strikeTone.High(rng.Bipolar()) * std::exp(-t / 0.006) * 1.2;
+    const double scrape = c.scrape * scrapeTone.Band(rng.Bipolar()) * std::exp(-t / 0.05) * std::min(1.0, t / 0.004);
+    const double attack = std::min(1.0, t / 0.0005);
+    out[i] = static_cast<float>(std::tanh(1.1 * (ring * attack * 0.6 + strike + scrape)));
+  }
+  AddReverb(out, 0.35, 0.18);
+  return Finish(out, -2.5);
+}
+
+}  // namespace
+
+Buffer MakeBlock(int variant) {
+  const std::array<Clang, 3> shapes{{
+      {0.55, 620.0, 0.22, 2500.0, 0.5, 0xB10Cu},  // blade on a raised guard
+      {0.60, 540.0, 0.26, 2200.0, 0.7, 0xB20Cu},  // a heavier edge, scraping off
+      {0.50, 700.0, 0.18, 2800.0, 0.4, 0xB30Cu},  // a quick knock aside
+  }};
+  return MakeClang(shapes[static_cast<std::size_t>(std::clamp(variant, 1, 3) - 1)]);
+}
+
+Buffer MakeParry(int variant) {
+  const std::array<Clang, 2> shapes{{
+      {0.90, 880.0, 0.45, 3500.0, 0.2, 0xFA11u},  // a clean ring: caught on time
+      {0.85, 990.0, 0.40, 3800.0, 0.3, 0xFA22u},
+  }};
+  return MakeClang(shapes[static_cast<std::size_t>(std::clamp(variant, 1, 2) - 1)]);
+}
+
 Buffer MakeFootstep(int variant) {
   struct Shape {
     double heelCut;

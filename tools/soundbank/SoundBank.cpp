@@ -35,6 +35,12 @@ const std::vector<Recipe>& Recipes() {
     for (int i = 1; i <= 3; ++i) {
       r.push_back({"hit_dull_" + std::to_string(i), ClipKind::Sfx, [i] { return MakeHitDull(i); }});
     }
+    for (int i = 1; i <= 3; ++i) {
+      r.push_back({"block_" + std::to_string(i), ClipKind::Sfx, [i] { return MakeBlock(i); }});
+    }
+    for (int i = 1; i <= 2; ++i) {
+      r.push_back({"parry_" + std::to_string(i), ClipKind::Sfx, [i] { return MakeParry(i); }});
+    }
     for (int i = 1; i <= 4; ++i) {
       r.push_back({"footstep_" + std::to_string(i), ClipKind::Sfx, [i] { return MakeFootstep(i); }});
     }

@@ -279,6 +279,46 @@ TEST_F(Render, AMeshPoseSizesTheMeshInsideItsObject) {
   EXPECT_GT(after.r, after.g + 60) << "the grown box covers it";
 }
 
+// A body faded by the camera keeps its share of pixels in a regular dither, so what stands behind it
+// shows through evenly; at full strength it is solid again.
+TEST_F(Render, AFadedMeshKeepsItsShareOfPixelsSpreadEvenlyAndIsSolidAtFull) {
+  Scene& s = Load([this](Scene& s) { BuildArena(s); });
+  MeshRenderer& box = *s.Find("Box")->GetComponent<MeshRenderer>();
+  const glm::ivec2 centre = Pixel({-1.2f, 0.5f, -0.5f});  // the box's face toward the camera
+  constexpr int kSide = 16;                               // four dither tiles a side, inside the face
+  auto redShare = [&](const PixelImage& img, int x0, int y0, int side) {
+    int red = 0;
+    for (int y = y0; y < y0 + side; ++y)
+      for (int x = x0; x < x0 + side; ++x) {
+        const glm::u8vec4 c = img.At(x, y);
+        red += c.r > c.g + 60 && c.r > c.b + 60 ? 1 : 0;
+      }
+    return static_cast<float>(red) / static_cast<float>(side * side);
+  };
+  const int x0 = centre.x - kSide / 2, y0 = centre.y - kSide / 2;
+  struct Case {
+    float fade;
+    float low, high;
+  };
+  for (const Case& c : {Case{1.0f, 0.99f, 1.0f}, Case{0.3f, 0.25f, 0.35f}, Case{0.6f, 0.55f, 0.65f}}) {
+    SCOPED_TRACE(c.fade);
+    box.SetFade(c.fade);
+    const PixelImage img = Shot("fade-" + std::to_string(static_cast<int>(c.fade * 100)));
+    const float share = redShare(img, x0, y0, kSide);
+    EXPECT_GE(share, c.low);
+    EXPECT_LE(share, c.high);
+    // Every 4x4 tile keeps some of the box and (faded) lets something through.
+    for (int ty = 0; ty < kSide; ty += 4)
+      for (int tx = 0; tx < kSide; tx += 4) {
+        const float tile = redShare(img, x0 + tx, y0 + ty, 4);
+        EXPECT_GT(tile, 0.0f) << "tile " << tx << "," << ty;
+        if (c.fade < 1.0f) {
+          EXPECT_LT(tile, 1.0f) << "tile " << tx << "," << ty;
+        }
+      }
+  }
+}
+
 TEST_F(Render, DrawsDecalsParticlesAndTextOnTop) {
   Scene& s = Load([this](Scene& s) { BuildArena(s); });
   s.System<DecalSystem>().Add({0.0f, 0.0f, -1.2f}, 1.0f, Rgb(0xF0E020), 30.0f);
