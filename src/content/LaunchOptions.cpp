@@ -4,8 +4,7 @@
 #include <functional>
 #include <string_view>
 
-#include <fmt/format.h>
-
+#include "engine/core/DataFile.h"
 #include "platform/LanguageService.h"
 
 namespace rb {
@@ -143,29 +142,9 @@ const std::vector<Flag>& Flags() {
   return flags;
 }
 
-// An argument as a refusal quotes it: in single quotes, control characters escaped (a flag holding a
-// line break must not split the one-line message, nor an escape sequence reach the terminal), and a
-// long one cut short.
-std::string Quoted(std::string_view text) {
-  constexpr std::size_t kMaxShown = 80;
-  std::string out = "'";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (i == kMaxShown) {
-      out += "...";
-      break;
-    }
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\n')
-      out += "\\n";
-    else if (c == '\t')
-      out += "\\t";
-    else if (c < 0x20 || c == 0x7f)
-      out += fmt::format("\\x{:02x}", c);
-    else
-      out += static_cast<char>(c);
-  }
-  return out + "'";
-}
+// An argument as a refusal quotes it: control characters escaped (a flag holding a line break must
+// not split the one-line message, nor an escape sequence reach the terminal), a long one cut short.
+std::string Quoted(std::string_view text) { return "'" + ShownText(text, 80) + "'"; }
 
 }  // namespace
 

@@ -309,7 +309,7 @@ Settings Settings::Parse(Log& log, std::string_view text, const std::filesystem:
   for (const auto& [key, value] : document.items()) {
     const KeySpec* spec = FindSpec(key);
     if (!spec) {
-      log.Warningf("Settings file '{}': unknown key \"{}\" kept as it is", file.string(), key);
+      log.Warningf("Settings file '{}': unknown key \"{}\" kept as it is", file.string(), ShownText(key));
       continue;
     }
     std::string expected = spec->set(settings, value);
@@ -321,7 +321,8 @@ Settings Settings::Parse(Log& log, std::string_view text, const std::filesystem:
     if (key == "analytics" && value.is_object()) {
       for (const auto& [name, entry] : value.items())
         if (name != "projectId" && name != "environmentId" && name != "apiKey")
-          log.Warningf("Settings file '{}': unknown key \"analytics.{}\" kept as it is", file.string(), name);
+          log.Warningf("Settings file '{}': unknown key \"analytics.{}\" kept as it is", file.string(),
+                       ShownText(name));
     }
   }
   settings.document = std::move(document);

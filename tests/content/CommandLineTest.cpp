@@ -61,7 +61,7 @@ TEST(CommandLineTest, ARefusalStaysOneShortLine) {
   for (const Case& c : {Case{{"--frames\n0"}, "unknown flag '--frames\\n0'"},
                         Case{{"--seed", "7\x1b[2J"}, "bad value '7\\x1b[2J' for --seed"},
                         Case{{"--", "a\tb\rc"}, "'a\\tb\\x0dc' after --"},
-                        Case{{std::string(5000, 'x')}, "'" + std::string(80, 'x') + "...'"}}) {
+                        Case{{std::string(5000, 'x')}, "'" + std::string(80, 'x') + "…'"}}) {
     LaunchOptions o;
     ParseResult r = Parse(c.args, o);
     EXPECT_FALSE(r.ok);

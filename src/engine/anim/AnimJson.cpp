@@ -32,7 +32,7 @@ void AnimJson::ExpectObject(const nlohmann::json& j, std::initializer_list<std::
   for (auto it = j.begin(); it != j.end(); ++it) {
     bool known = false;
     for (auto a : allowed) known = known || it.key() == a;
-    if (!known) Fail(fmt::format("unknown field '{}'", it.key()));
+    if (!known) Fail(fmt::format("unknown field '{}'", ShownText(it.key())));
   }
 }
 

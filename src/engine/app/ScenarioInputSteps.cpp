@@ -28,14 +28,14 @@ std::string CheckFields(const json& obj, std::initializer_list<const char*> allo
   for (auto& [k, v] : obj.items()) {
     bool ok = false;
     for (const char* a : allowed) ok = ok || k == a;
-    if (!ok) return "unknown field '" + k + "'";
+    if (!ok) return "unknown field '" + ShownText(k) + "'";
   }
   return {};
 }
 
 std::string ValidateKeyName(const json& v) {
   if (!v.is_string()) return "expected a key name, got " + JsonExcerpt(v);
-  if (!KeyFromName(v.get<std::string>())) return "unknown key '" + v.get<std::string>() + "'";
+  if (!KeyFromName(v.get<std::string>())) return "unknown key '" + ShownText(v.get<std::string>()) + "'";
   return {};
 }
 

@@ -149,7 +149,7 @@ void ScenarioRunner::RegisterBuiltins() {
 std::string ScenarioRunner::ValidateCondition(const json& c) const {
   if (!c.is_object() || c.size() != 1) return "a condition is an object with one key, got " + JsonExcerpt(c);
   auto it = conditions.find(c.begin().key());
-  if (it == conditions.end()) return "unknown condition '" + c.begin().key() + "'";
+  if (it == conditions.end()) return "unknown condition '" + ShownText(c.begin().key()) + "'";
   std::string e = it->second.validate(c.begin().value());
   return e.empty() ? e : c.begin().key() + ": " + e;
 }
@@ -220,7 +220,7 @@ bool ScenarioRunner::Load(const json& doc, std::string& error) {
         return false;
       }
       if (!engine.Scenes().Has(v.get<std::string>())) {
-        error = "field 'scene': unknown scene '" + v.get<std::string>() + "'";
+        error = "field 'scene': unknown scene '" + ShownText(v.get<std::string>()) + "'";
         return false;
       }
     } else if (k == "steps") {
@@ -237,7 +237,7 @@ bool ScenarioRunner::Load(const json& doc, std::string& error) {
         return false;
       }
     } else {
-      error = "unknown field '" + k + "'";
+      error = "unknown field '" + ShownText(k) + "'";
       return false;
     }
   }
@@ -252,13 +252,13 @@ bool ScenarioRunner::Load(const json& doc, std::string& error) {
       }
       std::string name = StepName(step);
       if (name.empty()) {
-        error = where + ": unknown step '" + step.begin().key() + "'";
+        error = where + ": unknown step '" + ShownText(step.begin().key()) + "'";
         return false;
       }
       for (auto& [k, v] : step.items()) {
         bool known = k == name || (k == "frames" && name == "axes") || (k == "timeout" && name == "until");
         if (!known) {
-          error = where + " (" + name + "): unknown field '" + k + "'";
+          error = where + " (" + name + "): unknown field '" + ShownText(k) + "'";
           return false;
         }
       }

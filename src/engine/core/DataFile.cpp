@@ -186,6 +186,27 @@ bool IsInsideFolder(const std::filesystem::path& relative) {
   return true;
 }
 
+std::string ShownText(std::string_view text, std::size_t maxChars) {
+  std::string out;
+  std::size_t i = 0;
+  for (; i < text.size() && i < maxChars; ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c < 0x20 || c == 0x7f)
+      out += fmt::format("\\x{:02x}", c);
+    else
+      out += static_cast<char>(c);
+  }
+  if (i == text.size()) return out;
+  // Cut on a UTF-8 boundary so the message stays valid text.
+  while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) out.pop_back();
+  if (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0xC0) out.pop_back();
+  return out + "…";
+}
+
 std::string JsonExcerpt(const nlohmann::json& value, std::size_t maxChars) {
   std::string out;
   Excerpt(value, out, maxChars, 0);

@@ -56,6 +56,11 @@ bool ReadJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::s
 // no "..". Data files that name other files (the sound bank, the locale index) go through this.
 bool IsInsideFolder(const std::filesystem::path& relative);
 
+// A name or text taken from outside (a key, a scene, a flag) as a message quotes it: control characters
+// escaped (\n, \t, \xNN), so that a message stays one line and nothing reaches a terminal raw, and at
+// most `maxChars` bytes of it, then "…". The caller adds the quotes.
+std::string ShownText(std::string_view text, std::size_t maxChars = 60);
+
 // A bounded picture of `value` for a message: its compact JSON text (as dump() gives it) when short,
 // else its start and "…". Safe on any tree, however large.
 std::string JsonExcerpt(const nlohmann::json& value, std::size_t maxChars = 200);

@@ -64,6 +64,15 @@ TEST_F(Scenarios, AHostileFileIsRefusedWithAShortMessage) {
   EXPECT_FALSE(runner.LoadFile(wide, error));
   EXPECT_NE(error.find("a condition is an object with one key, got [7,7,"), std::string::npos) << error.substr(0, 300);
   EXPECT_LT(error.size(), 400u);
+  // A name the file makes up (a field, a step, a condition, a scene) is quoted short and on one line.
+  const std::string huge(100000, 'x');
+  for (const json& doc : {json{{huge, 1}}, json{{"steps", {{{huge, 1}}}}}, json{{"steps", {{{"expect", {{huge, 1}}}}}}},
+                          json{{"scene", huge}}, json{{"steps", {{{"frames", 1}, {"x\ny\x1b[2J", 1}}}}}}) {
+    std::string refused;
+    EXPECT_FALSE(runner.Load(doc, refused));
+    EXPECT_LT(refused.size(), 200u) << refused.substr(0, 300);
+    EXPECT_EQ(refused.find_first_of("\n\x1b"), std::string::npos) << refused;
+  }
   EXPECT_FALSE(runner.LoadFile(dir, error)) << "a folder";
   EXPECT_NE(error.find("cannot open the scenario"), std::string::npos) << error;
   std::remove(deep.c_str());
