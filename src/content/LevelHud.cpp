@@ -202,7 +202,8 @@ void BuildWinPanel(SceneObject& canvas, LevelHud& hud) {
 }
 
 void BuildLosePanel(SceneObject& canvas, LevelHud& hud) {
-  Image& panel = CreateImage(canvas, "PanelLose", RectSpec::At({0.5f, 0.5f}, {0, 0}, {900, 440}), kPanelLight);
+  // Tall enough that the hint stands clear of the two rows of buttons the menus add below it.
+  Image& panel = CreateImage(canvas, "PanelLose", RectSpec::At({0.5f, 0.5f}, {0, 0}, {900, 520}), kPanelLight);
   SceneObject& p = panel.Object();
   Caption(p, "Title", RectSpec::At({0.5f, 1}, {0, -24}, {840, 110}), hudkeys::kDefeat, 96.0f, Rgb(0x9A2A22));
   Caption(p, "Hint", RectSpec::At({0.5f, 1}, {0, -150}, {800, 80}), hudkeys::kDefeatHint, 40.0f, kInk);
