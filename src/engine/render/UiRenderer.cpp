@@ -74,7 +74,16 @@ void UiRenderer::RegisterSprite(const std::string& name, const PixelImage& image
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.Width(), image.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                image.Bytes().data());
-  glGenerateMipmap(GL_TEXTURE_2D);
+  // The smaller levels are made here rather than by glGenerateMipmap: on a CPU rasteriser that is a
+  // draw whose shader is compiled at the first sprite, a large share of the start-up.
+  PixelImage level;
+  const PixelImage* from = &image;
+  for (int n = 1; from->Width() > 1 || from->Height() > 1; ++n) {
+    level = from->HalfSize();
+    glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, level.Width(), level.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 level.Bytes().data());
+    from = &level;
+  }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
