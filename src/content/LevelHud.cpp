@@ -202,7 +202,8 @@ void BuildWinPanel(SceneObject& canvas, LevelHud& hud) {
 }
 
 void BuildLosePanel(SceneObject& canvas, LevelHud& hud) {
-  Image& panel = CreateImage(canvas, "PanelLose", RectSpec::At({0.5f, 0.5f}, {0, 0}, {900, 440}), kPanelLight);
+  // Tall enough that the hint stands clear of the two rows of buttons the menus add below it.
+  Image& panel = CreateImage(canvas, "PanelLose", RectSpec::At({0.5f, 0.5f}, {0, 0}, {900, 520}), kPanelLight);
   SceneObject& p = panel.Object();
   Caption(p, "Title", RectSpec::At({0.5f, 1}, {0, -24}, {840, 110}), hudkeys::kDefeat, 96.0f, Rgb(0x9A2A22));
   Caption(p, "Hint", RectSpec::At({0.5f, 1}, {0, -150}, {800, 80}), hudkeys::kDefeatHint, 40.0f, kInk);
@@ -246,12 +247,16 @@ void BuildTouchControls(SceneObject& canvas, LevelHud& hud) {
                                Rgb(0xD8362E, 0.85f));
   Button& block = PanelButton(ui, "BlockButton", RectSpec::At({1, 0}, {-500, 60}, {190, 190}), hudkeys::kBlock,
                               Rgb(0x3A7AD8, 0.85f));
-  for (Button* b : {&attack, &block}) {  // round thumb buttons, their words white on the colour
+  // Above the two, smaller: pressed now and then, not in the heat of a swing.
+  Button& lockOn = PanelButton(ui, "LockOnButton", RectSpec::At({1, 0}, {-360, 330}, {150, 150}), hudkeys::kLockOn,
+                               Rgb(0x2A2A30, 0.75f));
+  for (Button* b : {&attack, &block, &lockOn}) {  // round thumb buttons, their words white on the colour
     if (Image* face = b->Object().GetComponent<Image>()) face->SetSprite("circle");
     if (SceneObject* text = b->Object().FindChild("Text")) text->GetComponent<TextLabel>()->SetColor(Rgb(0xFFFFFF));
   }
   hud.attackButton = &attack;
   hud.blockButton = &block;
+  hud.lockOnButton = &lockOn;
   ui.SetActive(false);
   hud.mobileUI = &ui;
 }

@@ -54,6 +54,7 @@ struct LevelHud {
   Ref<Joystick> joystick;      // "Joystick"
   Ref<Button> attackButton;    // "AttackButton"
   Ref<Button> blockButton;     // "BlockButton"
+  Ref<Button> lockOnButton;    // "LockOnButton": the camera's lock-on, on and off
   Ref<TouchField> touchField;  // "TouchField"
   Ref<SceneObject> runField;   // "RunField"
 };
@@ -73,6 +74,7 @@ inline constexpr const char* kLevelPoints = "hud.levelPoints";
 inline constexpr const char* kDoubleReward = "hud.doubleReward";
 inline constexpr const char* kAttack = "hud.attack";
 inline constexpr const char* kBlock = "hud.block";
+inline constexpr const char* kLockOn = "hud.lockOn";
 inline constexpr const char* kDefeatHint = "hud.defeatHint";
 }  // namespace hudkeys
 

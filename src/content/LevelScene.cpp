@@ -100,6 +100,12 @@ void BuildLevelScene(Scene& scene) {
   parts.orbit = &orbit;
   cam.AddComponent<CameraOcclusionFade>().orbit = &orbit;
   orbit.shake = &cam.AddComponent<CameraShake>();
+  if (Button* lockOn = hud.lockOnButton.Get()) {
+    Ref<RagdollThirdPersonCamera> camera = &orbit;
+    lockOn->OnClick().AddPersistentListener([camera] {
+      if (RagdollThirdPersonCamera* c = camera.Get()) c->ToggleLockOn();
+    });
+  }
 
   SceneObject& levelObject = scene.CreateObject("LevelUpManager");
   auto& levelUp = levelObject.AddComponent<LevelUpManager>();

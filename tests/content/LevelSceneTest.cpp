@@ -67,7 +67,7 @@ TEST_P(LevelScene, HoldsEveryNamedObjectTheGameAddresses) {
         "WinFX",       "Music",           "MobileUI",     "Joystick",      "AttackButton",      "BlockButton",
         "TouchField",  "RunField",        "HPText",       "HPBar",         "EnemyHPPanelSpawn", "LevelText",
         "LevelFill",   "SensivitySlider", "PauseButton",  "PauseMenu",     "PlayerSpawnPoint",  "Main Camera",
-        "Sun"})
+        "Sun",         "LockOnButton"})
     EXPECT_NE(S().FindAny(name), nullptr) << name;
   // The enemy's bar arrived under the panel with its two named children.
   SceneObject* bars = S().Find("EnemyHPPanelSpawn");

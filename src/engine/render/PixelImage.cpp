@@ -57,6 +57,31 @@ glm::vec4 PixelImage::Average(int x, int y, int w, int h) const {
   return n ? glm::vec4(sum / static_cast<double>(n)) : glm::vec4(0.0f);
 }
 
+PixelImage PixelImage::HalfSize() const {
+  PixelImage half(std::max(1, width / 2), std::max(1, height / 2));
+  for (int y = 0; y < half.height; ++y)
+    for (int x = 0; x < half.width; ++x) {
+      // The last block also takes an odd row or column left over (3 wide halves to 1: all three).
+      int x0 = x * 2, y0 = y * 2;
+      int x1 = x == half.width - 1 ? width : std::min(x0 + 2, width);
+      int y1 = y == half.height - 1 ? height : std::min(y0 + 2, height);
+      unsigned sum[4] = {0, 0, 0, 0};
+      unsigned n = 0;
+      for (int j = y0; j < y1; ++j)
+        for (int i = x0; i < x1; ++i) {
+          const std::uint8_t* p =
+              &rgba[(static_cast<std::size_t>(j) * static_cast<std::size_t>(width) + static_cast<std::size_t>(i)) * 4];
+          for (int c = 0; c < 4; ++c) sum[c] += p[c];
+          ++n;
+        }
+      std::uint8_t* out = &half.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(half.width) +
+                                      static_cast<std::size_t>(x)) *
+                                     4];
+      for (int c = 0; c < 4; ++c) out[c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
+    }
+  return half;
+}
+
 void PixelImage::FlipRows() {
   std::size_t row = static_cast<std::size_t>(width) * 4;
   for (int y = 0; y < height / 2; ++y)

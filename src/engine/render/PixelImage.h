@@ -27,6 +27,9 @@ class PixelImage {
   // The mean colour of a block, 0 to 255 per channel.
   glm::vec4 Average(int x, int y, int w, int h) const;
   void FlipRows();  // GL reads bottom row first
+  // The next level of a mipmap chain: half the size (at least 1), each pixel the mean of the 2x2
+  // block it covers (an odd last row or column takes part in the last block alone).
+  PixelImage HalfSize() const;
 
   // Writes a PNG, creating the folder when missing; `error` names the file.
   bool SavePng(const std::filesystem::path& file, std::string& error) const;

@@ -74,7 +74,16 @@ void UiRenderer::RegisterSprite(const std::string& name, const PixelImage& image
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.Width(), image.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                image.Bytes().data());
-  glGenerateMipmap(GL_TEXTURE_2D);
+  // The smaller levels are made here rather than by glGenerateMipmap: on a CPU rasteriser that is a
+  // draw whose shader is compiled at the first sprite, a large share of the start-up.
+  PixelImage level;
+  const PixelImage* from = &image;
+  for (int n = 1; from->Width() > 1 || from->Height() > 1; ++n) {
+    level = from->HalfSize();
+    glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, level.Width(), level.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 level.Bytes().data());
+    from = &level;
+  }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -115,17 +124,39 @@ float UiRenderer::FittedSize(UiPainter& painter, const void* label, const std::s
     fits.clear();
     return FittedSize(painter, label, text, size, width, height, wrap);
   }
+  float fitted = FitFontSize(
+      [&painter](std::string_view t, float px, float maxWidth) { return painter.MeasureText(t, px, maxWidth); }, text,
+      size, width, height, wrap);
+  fit = {text, size, width, height, wrap, fitted};
+  return fitted;
+}
+
+float UiRenderer::FitFontSize(const MeasureFn& measure, std::string_view text, float size, float width, float height,
+                              bool wrap) {
   constexpr float kSmallest = 0.5f;  // never below half the size the builder chose
-  float fitted = size;
-  if (width > 0.0f && height > 0.0f) {
-    for (int i = 0; i < 12; ++i) {
-      glm::vec2 need = painter.MeasureText(text, fitted, wrap ? width : std::numeric_limits<float>::infinity());
-      bool fits = need.x <= width + 0.5f && (!wrap || need.y <= height + 0.5f);
-      if (fits || fitted <= size * kSmallest) break;
-      fitted = std::max(size * kSmallest, wrap ? fitted * 0.92f : std::min(fitted * 0.92f, fitted * width / need.x));
+  if (width <= 0.0f || height <= 0.0f) return size;
+  // Wrapped text breaks only between words: the widest word must fit a line by itself, or the layout
+  // would cut it between two letters ("Wiederholung-en").
+  std::vector<std::string_view> words;
+  if (wrap) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+      std::size_t end = text.find_first_of(" \t\n", at);
+      if (end == std::string_view::npos) end = text.size();
+      if (end > at) words.push_back(text.substr(at, end - at));
+      at = end + 1;
     }
   }
-  fit = {text, size, width, height, wrap, fitted};
+  const float unbounded = std::numeric_limits<float>::infinity();
+  float fitted = size;
+  for (int i = 0; i < 16; ++i) {
+    glm::vec2 need = measure(text, fitted, wrap ? width : unbounded);
+    float widest = need.x;
+    for (std::string_view w : words) widest = std::max(widest, measure(w, fitted, unbounded).x);
+    bool fits = widest <= width + 0.5f && (!wrap || need.y <= height + 0.5f);
+    if (fits || fitted <= size * kSmallest) break;
+    fitted = std::max(size * kSmallest, std::min(fitted * 0.92f, fitted * width / widest));
+  }
   return fitted;
 }
 

@@ -13,9 +13,11 @@
 
 #include <glm/glm.hpp>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/render/PixelImage.h"
@@ -53,6 +55,13 @@ class UiRenderer {
   // A box of `size` in a corner or at the middle of an edge of `screen`, `margin` inside it, chosen to
   // cover as little of `taken` as it can; on a tie the bottom middle, then the bottom corners, first.
   static ScreenRect PlaceClear(glm::ivec2 screen, glm::vec2 size, float margin, const std::vector<ScreenRect>& taken);
+
+  // The font size, at most `size` and never below half of it, at which `text` fits a box of `width` by
+  // `height`: on one line, or (`wrap`) on lines broken between words only, no word cut in two.
+  // `measure(text, size, maxWidth)` gives the size the text takes, wrapped at a finite maxWidth.
+  using MeasureFn = std::function<glm::vec2(std::string_view text, float size, float maxWidth)>;
+  static float FitFontSize(const MeasureFn& measure, std::string_view text, float size, float width, float height,
+                           bool wrap);
 
   struct Shape {
     float radius = 0.0f;   // canvas units; negative means "as round as the shorter side allows"

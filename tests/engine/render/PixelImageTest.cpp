@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <vector>
 
 #include "engine/render/PixelImage.h"
 
@@ -25,6 +26,41 @@ EnvReader Env(std::map<std::string, std::string> vars) {
     auto it = vars.find(name);
     return it == vars.end() ? std::nullopt : std::optional<std::string>(it->second);
   };
+}
+
+// The mipmap levels made on the CPU: the GL chain's sizes, each pixel the rounded mean of its block.
+TEST(PixelImage, HalfSizeGivesTheNextMipmapLevel) {
+  auto grey = [](int w, int h, auto value) {
+    PixelImage image(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 4; ++c)
+          image.Bytes()[(static_cast<std::size_t>(y * w + x)) * 4 + static_cast<std::size_t>(c)] =
+              static_cast<std::uint8_t>(value(x, y));
+    return image;
+  };
+  struct Case {
+    const char* what;
+    PixelImage from;
+    int width, height;
+    std::vector<int> values;  // the first channel of each pixel, row by row
+  };
+  const Case cases[] = {
+      {"even: 2x2 blocks", grey(4, 2, [](int x, int y) { return x * 10 + y * 100; }), 2, 1, {55, 75}},
+      {"odd width: the last column joins the last block", grey(3, 2, [](int x, int) { return x * 30; }), 1, 1, {30}},
+      {"a single row stays one row", grey(4, 1, [](int x, int) { return x == 0 ? 255 : 0; }), 2, 1, {128, 0}},
+      {"one pixel stays one pixel", grey(1, 1, [](int, int) { return 7; }), 1, 1, {7}},
+      {"a tall one", grey(1, 5, [](int, int y) { return y; }), 1, 2, {1, 3}},
+  };
+  for (const Case& c : cases) {
+    PixelImage half = c.from.HalfSize();
+    ASSERT_EQ(half.Width(), c.width) << c.what;
+    ASSERT_EQ(half.Height(), c.height) << c.what;
+    for (int i = 0; i < c.width * c.height; ++i) {
+      EXPECT_EQ(half.At(i % c.width, i / c.width).r, c.values[static_cast<std::size_t>(i)]) << c.what << " pixel " << i;
+      EXPECT_EQ(half.At(i % c.width, i / c.width).a, c.values[static_cast<std::size_t>(i)]) << c.what << " alpha";
+    }
+  }
 }
 
 TEST(PicturesFolder, ComesFromTheVariableThenTheUserDirsFileThenHome) {
