@@ -129,8 +129,8 @@ std::string AutoplayBot::Status() const {
 void AutoplayBot::Release() {
   if (!hands) return;
   Steer(glm::vec2(0.0f));
-  if (attackHeld) hands->script.ReleaseButton(0);
-  if (blockHeld) hands->script.ReleaseButton(1);
+  if (attackHeld) hands->script.Release(attackPress);
+  if (blockHeld) hands->script.Release(blockPress);
   attackHeld = blockHeld = false;
 }
 
@@ -145,7 +145,7 @@ void AutoplayBot::BeginFrame(Engine& engine) {
   if (!enabled) return;
   // A click is a press in one frame and the release in the next.
   if (attackHeld) {
-    hands->script.ReleaseButton(0);
+    hands->script.Release(attackPress);
     attackHeld = false;
   }
   Scene* current = engine.CurrentScene();
@@ -172,7 +172,11 @@ void AutoplayBot::BeginFrame(Engine& engine) {
         Release();
         FinishMatch(*current, *manager, "timeout");
         // Out through the pause menu's restart, as a player would.
-        hands->script.TapKey(Key::Escape);
+        if (Binding pause = hands->input.Bindings().Get(InputAction::Pause, BindingDevice::KeyboardMouse);
+            pause.source == Binding::Source::Key)
+          hands->script.TapKey(pause.key);
+        else
+          hands->script.TapKey(Key::Escape);
         phase = Phase::Stalled;
         phaseStarted = real;
         clicked = false;
@@ -232,7 +236,8 @@ void AutoplayBot::ClickObject(SceneObject& object) {
   const LayoutRect* rect = object.GetComponent<LayoutRect>();
   if (!rect) return;
   hands->script.PlaceMouse(rect->ScreenCenter());
-  hands->script.PressButton(0);
+  attackPress = Binding::OfMouse(0);
+  hands->script.Press(attackPress);
   attackHeld = true;  // released at the next frame
 }
 
@@ -261,10 +266,13 @@ void AutoplayBot::Fight(Engine& engine, GameManager& manager) {
 
   // Block while a blow is coming, let go once it has passed.
   if (threat != blockHeld) {
-    if (threat)
-      hands->script.PressButton(1);
-    else
-      hands->script.ReleaseButton(1);
+    // The player's own block binding, so the bot fights on whatever keys the player chose.
+    if (threat) {
+      blockPress = hands->input.Bindings().Get(InputAction::Block, BindingDevice::KeyboardMouse);
+      hands->script.Press(blockPress);
+    } else {
+      hands->script.Release(blockPress);
+    }
     blockHeld = threat;
   }
   if (!target) {
@@ -313,7 +321,8 @@ void AutoplayBot::Fight(Engine& engine, GameManager& manager) {
   Steer({x, y});
 
   if (best <= reach * 1.1f && off < kFacingToAttack && now >= nextClick) {
-    hands->script.PressButton(0);
+    attackPress = hands->input.Bindings().Get(InputAction::Attack, BindingDevice::KeyboardMouse);
+    hands->script.Press(attackPress);
     attackHeld = true;
     nextClick = now + kClickInterval;
   }

@@ -17,6 +17,7 @@
 
 #include "engine/core/EngineModule.h"
 #include "engine/core/Ref.h"
+#include "engine/input/InputBindings.h"
 
 namespace rb {
 
@@ -88,6 +89,8 @@ class AutoplayBot : public EngineModule {
   double nextClick = 0.0;  // game time of the next allowed attack click
   bool blockHeld = false;
   bool attackHeld = false;  // the primary button is down: released at the next frame
+  Binding attackPress;      // what attackHeld holds: the attack binding, or the left button for a UI click
+  Binding blockPress;
   bool clicked = false;
   double phaseStarted = -1.0;  // real time
   glm::vec2 stick{0.0f};       // where the bot holds the left stick

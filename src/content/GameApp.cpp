@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "content/AutoplayBot.h"
 #include "content/ContentContext.h"
@@ -35,6 +37,7 @@
 #include "menus/MenuIcons.h"
 #include "platform/DataPaths.h"
 #include "platform/PlatformServices.h"
+#include "platform/PrefsStore.h"
 #include "platform/ScenarioPlatform.h"
 #include "platform/Settings.h"
 #include "platform/SettingsStore.h"
@@ -55,6 +58,26 @@ std::string InterfaceFont(Log& log) {
   return font->path.string();
 }
 
+// Pads SDL does not know yet: mappings from a gamecontrollerdb.txt in the data folder or the config folder.
+void AddControllerMappings(Engine& engine, Window& window) {
+  std::vector<std::filesystem::path> folders;
+  if (const PrefsStore* prefs = engine.Service<PrefsStore>(); prefs && !prefs->FilePath().empty())
+    folders.push_back(prefs->FilePath().parent_path());
+  if (const SettingsStore* settings = engine.Service<SettingsStore>())
+    folders.push_back(settings->File().parent_path());
+  for (const std::filesystem::path& folder : folders) {
+    std::filesystem::path db = folder / "gamecontrollerdb.txt";
+    std::error_code ec;
+    if (folder.empty() || !std::filesystem::is_regular_file(db, ec)) continue;
+    std::string why;
+    int added = window.AddControllerMappings(db, why);
+    if (added < 0)
+      engine.GetLog().Warningf("game controller mappings in '{}' could not be read: {}", db.string(), why);
+    else
+      engine.GetLog().Infof("{} game controller mappings from '{}'", added, db.string());
+  }
+}
+
 // A window with its renderer; hidden ones (screenshots, scenario pictures) draw only when captured.
 std::shared_ptr<Renderer> OpenDisplay(Engine& engine, const LaunchOptions&, bool visible, std::string& error) {
   const Settings& settings = engine.GetServices().Shared<SettingsStore>()->Current();
@@ -68,6 +91,7 @@ std::shared_ptr<Renderer> OpenDisplay(Engine& engine, const LaunchOptions&, bool
   if (!window) return nullptr;
   engine.AddModule(window, true);
   if (auto input = engine.GetServices().Shared<Input>()) window->AttachInput(input);
+  AddControllerMappings(engine, *window);
   auto quality = engine.GetServices().Shared<QualitySettings>();
   quality->AdaptToRenderer(window->GlRenderer(), engine.GetLog());
   // Linked shaders are kept between runs: most of a start-up's compiling is then a file read.

@@ -112,6 +112,13 @@ class SettingsApplier : public EngineModule {
       if (auto* ui = engine.Service<UiScale>()) ui->factor = s.uiScale;
     } else if (key == "fov") {
       ApplyFieldOfView();
+    } else if (key == "bindings") {
+      if (Input* input = engine.Service<Input>()) {
+        std::vector<std::string> problems;
+        input->SetBindings(InputBindings::FromJson(s.bindings, problems));
+        for (const std::string& problem : problems)
+          engine.GetLog().Warning("settings.json: " + problem + "; that one keeps its default");
+      }
     }
   }
 

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <memory>
 
+#include "content/ColourblindPalette.h"
 #include "content/ContentContext.h"
 #include "content/FighterFactory.h"
 #include "content/MenuHud.h"
@@ -83,9 +84,9 @@ RectSpec Right(glm::vec2 position, glm::vec2 size) { return RectSpec::At({1.0f, 
 // "Equipped" and "Owned" agree with the weapon's name in some languages (the fists are plural): a
 // weapon's own form, when the tables have one, else the common one.
 std::string AgreeingKey(Engine& engine, const std::string& key, const std::string& weaponId) {
-  std::string own = key + "." + weaponId, text;
+  std::string own = key + "." + weaponId;
   const TextLocalizer* tables = engine.Service<TextLocalizer>();
-  return tables && tables->Translate(own, text) ? own : key;
+  return tables && tables->HasKey(own) ? own : key;  // most weapons have none: no warning for them
 }
 
 // --- The top bar: title, level, wallet ---------------------------------------------------------------
@@ -122,6 +123,7 @@ void BuildTopBar(SceneObject& canvas, Scene& scene) {
   wallet.moneyText = &moneyText;
   Button& bonus =
       KeyButton(moneyPanel.Object(), "BonusButton", Right({-20.0f, 0.0f}, {320.0f, 80.0f}), "menu.bonus", kGood, 28.0f);
+  if (Image* image = bonus.Object().GetComponent<Image>()) UsePalette(*image, palette::kGoodBlue);
   OnClick(bonus, wallet, [](MoneyGame& w) { w.ShowReward(); });
 }
 
@@ -219,6 +221,7 @@ void BuildLevels(SceneObject& canvas, SceneObject& overlays, Scene& scene) {
             30.0f);
     Button& unlock = KeyButton(lock.Object(), fmt::format("UnlockButton{}", level),
                                RectSpec::At({0.5f, 0.0f}, {0.0f, 16.0f}, {170.0f, 62.0f}), "menu.unlock", kGood, 22.0f);
+    if (Image* image = unlock.Object().GetComponent<Image>()) UsePalette(*image, palette::kGoodBlue);
     auto& unlockLevel = scene.CreateObject(fmt::format("UnlockLevel{}", level), &locks).AddComponent<UnlockLevel>();
     unlockLevel.lockObject = &lock.Object();
     unlockLevel.loadingPanel = &adLoading.Object();
@@ -252,15 +255,18 @@ void BuildWeaponShop(SceneObject& canvas, Scene& scene, const std::vector<MenuWe
     Image& equipped = CreateImage(entry, "Equipped", RectSpec::Stretch(4.0f), kGold);
     equipped.SetSprite("rounded:16");
     equipped.SetRaycastTarget(false);
+    UsePalette(equipped, palette::kChosenBlue, true);
     Caption(equipped.Object(), "EquippedText", Right({-24.0f, 0.0f}, {220.0f, 60.0f}),
             AgreeingKey(scene.GetEngine(), "shop.equipped", weapon.id), 30.0f, kInkDark)
         .SetAlignment(TextAlign::MiddleRight);
     Caption(entry, "Name", Left({24.0f, 0.0f}, {240.0f, 60.0f}), "weapon." + weapon.id, 32.0f, kInkDark)
         .SetAlignment(TextAlign::MiddleLeft);
     ButtonText(button).Object().SetActive(false);
-    Caption(entry, "Owned", Right({-24.0f, 0.0f}, {220.0f, 60.0f}),
-            AgreeingKey(scene.GetEngine(), "shop.owned", weapon.id), 30.0f, kGood)
-        .SetAlignment(TextAlign::MiddleRight);
+    // Dark ink: the game's light green on the light entry read at 1.6:1.
+    TextLabel& owned = Caption(entry, "Owned", Right({-24.0f, 0.0f}, {220.0f, 60.0f}),
+                               AgreeingKey(scene.GetEngine(), "shop.owned", weapon.id), 30.0f, palette::kOwnedInk);
+    owned.SetAlignment(TextAlign::MiddleRight);
+    UsePalette(owned, palette::kOwnedInkBlue);
     Image& locked = CreateImage(entry, "Locked", Right({-165.0f, 0.0f}, {46.0f, 46.0f}), kInkDark);
     locked.SetSprite(kLockIcon);
     locked.SetRaycastTarget(false);
@@ -310,6 +316,7 @@ void BuildSkinsShop(SceneObject& canvas, Scene& scene, const std::vector<MenuSki
     Image& selected = CreateImage(entry, "Selected", RectSpec::Stretch(4.0f), kGold);
     selected.SetSprite("rounded:16");
     selected.SetRaycastTarget(false);
+    UsePalette(selected, palette::kChosenBlue, true);
     Image& swatch = CreateImage(entry, "Swatch", Left({20.0f, 0.0f}, {56.0f, 56.0f}), skin.colour);
     swatch.SetSprite("circle");
     swatch.SetRaycastTarget(false);
@@ -323,6 +330,7 @@ void BuildSkinsShop(SceneObject& canvas, Scene& scene, const std::vector<MenuSki
     // The advertisement button sits on the entry; a press on it goes to it, not to the entry.
     Button& ad = KeyButton(entry, "SkinAd_" + skin.id, Right({-12.0f, 0.0f}, {160.0f, rowHeight - 22.0f}),
                            "shop.watchAd", kGood, 24.0f);
+    if (Image* image = ad.Object().GetComponent<Image>()) UsePalette(*image, palette::kGoodBlue);
 
     auto item = std::make_shared<SkinItemUI>();
     item->skinId = skin.id;

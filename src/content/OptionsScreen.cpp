@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "content/BindingsScreen.h"
 #include "content/GameSettings.h"
 #include "content/MenuHud.h"
 #include "controls/RagdollThirdPersonCamera.h"
@@ -66,6 +67,7 @@ class OptionsPanelControl : public Behaviour {
   std::vector<std::function<void()>> refreshers;  // each puts one control's value on show
   std::vector<Ref<SceneObject>> sections;
   std::vector<Ref<Button>> tabs;
+  Ref<SceneObject> bindingsPanel;
   int section = 0;
 
   void Refresh() {
@@ -226,6 +228,14 @@ void BuildSection(OptionsPanelControl& control, SceneObject& section, const std:
     ToggleRow(control, section, "invertX", 1);
     ToggleRow(control, section, "invertY", 2);
     SliderRow(control, section, "padDeadZone", 3, {0.0f, 0.9f, 0.01f, true});
+    // The key bindings have a sheet of their own over the whole box.
+    RowCaption(section, "bindings", 4);
+    Button& open =
+        KeyButton(section, "bindingsOption", ControlRect(4, 300.0f, 70.0f), "options.change", kButtonQuiet, 32.0f);
+    Ref<OptionsPanelControl> c = &control;
+    open.OnClick().AddPersistentListener([c] {
+      if (c && c->bindingsPanel) c->bindingsPanel->SetActive(true);
+    });
   } else if (name == "Display") {
     ToggleRow(control, section, "fullscreen", 0);
     const std::vector<std::string> sizes = {"1280x720", "1600x900", "1920x1080", "2560x1440"};
@@ -265,7 +275,12 @@ void BuildSection(OptionsPanelControl& control, SceneObject& section, const std:
 
 }  // namespace
 
-void ShowOptionsPanel(SceneObject& panel, bool show) { panel.SetActive(show); }
+void ShowOptionsPanel(SceneObject& panel, bool show) {
+  // It opens where the player left it, but never in the middle of choosing a key.
+  if (auto* control = panel.GetComponent<OptionsPanelControl>(); control && control->bindingsPanel && !show)
+    control->bindingsPanel->SetActive(false);
+  panel.SetActive(show);
+}
 
 SceneObject& BuildOptionsPanel(SceneObject& parent) {
   // A backdrop over everything beneath, so presses meant for the menu behind stop here.
@@ -302,6 +317,7 @@ SceneObject& BuildOptionsPanel(SceneObject& parent) {
     });
     ++index;
   }
+  control.bindingsPanel = &BuildBindingsPanel(b);
   control.ShowSection(0);
 
   auto& scope = panel.AddComponent<FocusScope>();

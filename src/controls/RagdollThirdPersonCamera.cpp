@@ -92,7 +92,7 @@ void RagdollThirdPersonCamera::OnAfterFrame() {
   frozen = nowFrozen;
 
   Input* keys = GetEngine().Service<Input>();
-  if (!nowFrozen && keys && (keys->GetKeyDown(Key::Q) || keys->GetKeyDown(Key::GamepadRightShoulder))) ToggleLockOn();
+  if (!nowFrozen && keys && keys->GetActionDown(InputAction::LockOn)) ToggleLockOn();
 
   if (resumed) {
     // Placed from the restored orbit only.

@@ -77,12 +77,21 @@ void HitReaction::React(const DamageReport& hit) {
     body->AddImpulse(shove);
   }
 
-  // The hit-stop, on the struck fighter. (Holding the wielder's swing too left some bot matches with
-  // a wielder that never finished its attack: not done until that is understood.)
+  // The hit-stop, on the struck fighter and on the wielder's swing.
   if (Animator* a = animator.Get()) a->HoldFor(kHitStopSeconds);
+  if (blow.attacker && blow.attacker != &Object())
+    if (HitReaction* wielder = blow.attacker->GetComponent<HitReaction>()) wielder->HoldSwing();
 
   if (CameraShake* s = shake.Get(); s && blow.attacker)
     s->Kick(std::min(1.0f, push * share / kFullShakeImpulse) * (hit.killing ? 1.5f : 1.0f));
+}
+
+void HitReaction::HoldSwing() {
+  if (!IsActiveAndEnabled()) return;
+  const double now = GetTime().GameTime();
+  if (now - lastSwingHold < kSwingHoldSpacing) return;
+  lastSwingHold = now;
+  if (Animator* a = animator.Get()) a->HoldFor(kHitStopSeconds);
 }
 
 void HitReaction::Recoil(const Blow& blow, bool parried) {

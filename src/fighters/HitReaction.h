@@ -2,8 +2,8 @@
 // own health's Damaged signal and: flashes the body; pushes the blow's impulse into the ragdoll, whose
 // drive gives way and recovers (a stagger; heavy weapons buckle it longer); all but holds its
 // animation for a moment (a hit-stop of its own clock only: the match clock, the countdown and the
-// time scale run on); kicks the camera shake by the blow; and on a blocked blow throws sparks.
-// A blocked blow clangs off the guard (a parry, the guard raised just in time, rings brighter) and the
+// time scale run on), and the wielder's swing with it; kicks the camera shake by the blow; and on a blocked blow throws
+// sparks. A blocked blow clangs off the guard (a parry, the guard raised just in time, rings brighter) and the
 // attacker's weapon recoils: its arm is thrown back and its swing stops hurting.
 // A hard unblocked blow of a heavy weapon knocks the fighter down: the rig lets the body fall, it
 // lies for kDownSeconds, then gets up over kRiseSeconds; it neither walks nor attacks meanwhile.
@@ -43,6 +43,7 @@ class HitReaction : public Behaviour {
   static constexpr double kDownSeconds = 1.0;        // lying on the ground
   static constexpr float kRiseSeconds = 0.7f;        // getting back up
   static constexpr double kKnockDownGrace = 1.0;     // on its feet again, the next knock-down waits this long
+  static constexpr double kSwingHoldSpacing = 0.4;   // the wielder's own hit-stop comes at most this often
   static constexpr double kParrySeconds = 0.25;      // a guard raised this recently parries
   static constexpr float kRecoilShare = 0.4f;        // of the blow's push thrown back into the attacker's arm
   static constexpr float kParryRecoilShare = 0.7f;
@@ -61,6 +62,9 @@ class HitReaction : public Behaviour {
   int KnockDowns() const { return knockDowns; }
   int Recoils() const { return recoils; }
 
+  // This fighter's blow landed on a living body: its own swing holds for the hit-stop too, at most once
+  // in kSwingHoldSpacing (a blade resting in a body touches it again and again).
+  void HoldSwing();
   // This fighter's blow met a guard: the arm is thrown back against the blade's motion and the
   // swing's window shuts.
   void Recoil(const Blow& blow, bool parried);
@@ -77,6 +81,7 @@ class HitReaction : public Behaviour {
   int reactions = 0;
   int knockDowns = 0;
   int recoils = 0;
+  double lastSwingHold = -1e9;
   double downSince = 0.0;
   double standingFrom = -1e9;  // game time from which the fighter may be floored again
 };

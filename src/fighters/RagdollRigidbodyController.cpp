@@ -106,12 +106,12 @@ void RagdollRigidbodyController::OnFrame() {
   Input* input = GetEngine().Service<Input>();
   if (!input) return;
   // On a desktop a click during the cooldown is dropped.
-  if (input->GetMouseButtonDown(0) && !down && now >= nextAttackTime) {
+  if (input->GetActionDown(InputAction::Attack) && !down && now >= nextAttackTime) {
     nextAttackTime = static_cast<float>(now + attackCooldown);
     if (animator) FireAttack();
   }
-  if (input->GetMouseButtonDown(1)) SetBlock(true);
-  if (input->GetMouseButtonUp(1)) SetBlock(false);
+  if (input->GetActionDown(InputAction::Block)) SetBlock(true);
+  if (input->GetActionUp(InputAction::Block) && !input->GetAction(InputAction::Block)) SetBlock(false);
 }
 
 void RagdollRigidbodyController::OnPhysicsStep() {

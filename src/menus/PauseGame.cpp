@@ -15,7 +15,7 @@ namespace rb {
 
 void PauseGame::OnFrame() {
   const Input* input = GetEngine().Service<Input>();
-  if (!input || !input->GetKeyDown(Key::Escape)) return;
+  if (!input || !input->GetActionDown(InputAction::Pause)) return;
   // An open dropdown (or another dialog) took the key as "back".
   if (const EventSystem* events = GetScene().FindSystem<EventSystem>(); events && events->BackHandledThisFrame())
     return;

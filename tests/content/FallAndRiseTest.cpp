@@ -8,6 +8,7 @@
 
 #include "ContentWorld.h"
 #include "content/FighterFactory.h"
+#include "engine/anim/Animator.h"
 #include "engine/anim/Skeleton.h"
 #include "engine/core/Trace.h"
 #include "engine/input/ScriptedInput.h"
@@ -179,6 +180,25 @@ TEST_F(FallAndRise, AFlooredPlayerNeitherWalksNorAttacksAndABlockedBlowDoesNotFl
   engine.RunFrame(kFrame);
   EXPECT_TRUE(controller.isWalking) << "the stick walks it again once it stands";
   hand.SetStick(0, {0, 0});
+}
+
+TEST_F(FallAndRise, ALandedBlowHoldsBothFightersAnimationsButTheWieldersOnlyNowAndThen) {
+  Animator& struck = *enemy->GetComponent<Animator>();
+  Animator& wielder = *Player()->GetComponent<Animator>();
+  Blow b = Heavy(*enemy);
+  b.knockDown = false;
+  enemy->GetComponent<AiHP>()->TakeBlow(b);
+  EXPECT_DOUBLE_EQ(struck.Held(), HitReaction::kHitStopSeconds);
+  EXPECT_DOUBLE_EQ(wielder.Held(), HitReaction::kHitStopSeconds);
+  // A blade resting in the body touches it again at once: the wielder's swing is not held again,
+  // so it always comes to its end.
+  Run(0.1);
+  enemy->GetComponent<AiHP>()->TakeBlow(b);
+  EXPECT_DOUBLE_EQ(struck.Held(), HitReaction::kHitStopSeconds);
+  EXPECT_DOUBLE_EQ(wielder.Held(), 0.0);
+  Run(HitReaction::kSwingHoldSpacing);
+  enemy->GetComponent<AiHP>()->TakeBlow(b);
+  EXPECT_DOUBLE_EQ(wielder.Held(), HitReaction::kHitStopSeconds);
 }
 
 TEST_F(FallAndRise, ABlockedBlowClangsOffTheGuardAndThrowsTheAttackersArmBack) {

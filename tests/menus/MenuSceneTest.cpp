@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <set>
 
 #include "MenuWorld.h"
+#include "content/GameSettings.h"
 #include "engine/render/GlyphAtlas.h"
 #include "engine/render/TextLayout.h"
 #include "engine/ui/Dropdown.h"
+#include "engine/ui/Outline.h"
 #include "menus/UrlOpener.h"
 
 namespace rb::test {
@@ -118,6 +121,39 @@ TEST_F(MenuSceneTest, TheLinkButtonOpensTheProjectPageFromTheSettings) {
 TEST_F(MenuSceneTest, TheSoundButtonShowsItsIcon) {
   ASSERT_EQ(Play(R"({"steps": [{"frames": 1}, {"click": "SoundButton"}]})"), "");
   EXPECT_EQ(Current().FindAny("SoundButton")->GetComponent<Image>()->Sprite(), "icon.sound.off");
+}
+
+// WCAG's contrast ratio of two opaque sRGB colours.
+double Contrast(glm::vec4 a, glm::vec4 b) {
+  auto luminance = [](glm::vec4 c) {
+    auto f = [](double x) { return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4); };
+    return 0.2126 * f(c.r) + 0.7152 * f(c.g) + 0.0722 * f(c.b);
+  };
+  double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// "Owned" reads at 4.5:1 or better on its entry in either palette, and with the colour-blind palette the
+// chosen weapon and skin are also marked by a rim, switched as the setting changes.
+TEST_F(MenuSceneTest, OwnedIsReadableAndTheColourBlindPaletteMarksTheChoiceWithARim) {
+  ASSERT_EQ(Play(R"({"steps": [{"frames": 1}]})"), "");
+  auto colours = [this] {
+    SceneObject* entry = Current().FindAny("Weapon_sword");
+    const TextLabel* owned = entry->FindChild("Owned")->GetComponent<TextLabel>();
+    return std::pair(owned->Color(), entry->GetComponent<Image>()->Color());
+  };
+  auto rim = [this](const char* entry, const char* marker) {
+    const Outline* outline = Current().FindAny(entry)->FindChild(marker)->GetComponent<Outline>();
+    return outline && outline->Enabled();
+  };
+  for (bool colourblind : {false, true}) {
+    std::string error;
+    ASSERT_TRUE(ChangeSetting(engine, "colourblind", colourblind, error)) << error;
+    auto [ink, paper] = colours();
+    EXPECT_GE(Contrast(ink, paper), 4.5) << "colourblind " << colourblind;
+    EXPECT_EQ(rim("Weapon_hands", "Equipped"), colourblind);
+    EXPECT_EQ(rim("Skin_default", "Selected"), colourblind);
+  }
 }
 
 // Every keyed text of the menu and of a level's menus has a translation in each of the six tables,

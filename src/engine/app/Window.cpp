@@ -105,6 +105,16 @@ Window::~Window() {
   // SDL's video part stays up on purpose, see Open.
 }
 
+int Window::AddControllerMappings(const std::filesystem::path& file, std::string& error) {
+  if (!controllers) {
+    error = "game controllers are not available";
+    return -1;
+  }
+  int added = SDL_GameControllerAddMappingsFromFile(file.string().c_str());
+  if (added < 0) error = SDL_GetError();
+  return added;
+}
+
 void Window::AttachInput(std::shared_ptr<Input> in) {
   if (!controllers) {
     controllers = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;

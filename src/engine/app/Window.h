@@ -5,6 +5,7 @@
 // listeners (the input backend, the renderer's debug keys), so add it before those modules.
 #pragma once
 
+#include <filesystem>
 #include <glm/glm.hpp>
 
 #include <cstdint>
@@ -52,6 +53,9 @@ class Window : public EngineModule, public RenderSurface {
   // controllers, fingers), keeps its screen size in step with the window and applies its cursor
   // state (visibility, relative mode when locked) each frame.
   void AttachInput(std::shared_ptr<Input> input);
+  // Adds SDL game controller mappings from a gamecontrollerdb.txt (SDL's community format), for pads SDL
+  // does not know; the number added, or -1 with `error`. Call after AttachInput, before the first frame.
+  int AddControllerMappings(const std::filesystem::path& file, std::string& error);
 
   int AddEventListener(EventListener listener) override;
   void RemoveEventListener(int id) override;

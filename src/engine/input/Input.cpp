@@ -149,8 +149,8 @@ void Input::StartFrameState() {
 void Input::NoteDevice(const InputEvent& e) {
   switch (e.type) {
     case InputEvent::Type::KeyDown:
-      lastDevice =
-          e.key >= Key::GamepadA && e.key <= Key::GamepadRight ? InputDevice::Gamepad : InputDevice::KeyboardMouse;
+      lastDevice = e.key >= Key::GamepadA && e.key <= Key::GamepadRightTrigger ? InputDevice::Gamepad
+                                                                               : InputDevice::KeyboardMouse;
       break;
     case InputEvent::Type::MouseButtonDown:
     case InputEvent::Type::Wheel:
@@ -265,11 +265,35 @@ void Input::Apply(const InputEvent& e) {
   }
 }
 
-float Input::KeyTarget(Key plus1, Key plus2, Key minus1, Key minus2) const {
+float Input::KeyTarget(InputAction plus, Key plusArrow, InputAction minus, Key minusArrow) const {
+  // The arrow keys walk too, whatever the bindings say.
   float t = 0.0f;
-  if (Held(plus1) || Held(plus2)) t += 1.0f;
-  if (Held(minus1) || Held(minus2)) t -= 1.0f;
+  if (GetAction(plus) || Held(plusArrow)) t += 1.0f;
+  if (GetAction(minus) || Held(minusArrow)) t -= 1.0f;
   return t;
+}
+
+bool Input::Is(const Binding& b, Phase phase) const {
+  switch (b.source) {
+    case Binding::Source::Key:
+      return phase == Phase::Held ? Held(b.key) : phase == Phase::Down ? GetKeyDown(b.key) : GetKeyUp(b.key);
+    case Binding::Source::Mouse:
+      return phase == Phase::Held   ? GetMouseButton(b.code)
+             : phase == Phase::Down ? GetMouseButtonDown(b.code)
+                                    : GetMouseButtonUp(b.code);
+    case Binding::Source::Wheel:
+      // A wheel turn is a press that lasts its frame.
+      return phase != Phase::Up && (b.code > 0 ? wheel > 0.0f : wheel < 0.0f);
+    case Binding::Source::None:
+      break;
+  }
+  return false;
+}
+
+bool Input::ActionIs(InputAction action, Phase phase) const {
+  if (actionsSuppressed) return false;
+  return Is(bindings.Get(action, BindingDevice::KeyboardMouse), phase) ||
+         Is(bindings.Get(action, BindingDevice::Pad), phase);
 }
 
 float Input::Ramp(float value, float target, float dt) {
@@ -281,8 +305,8 @@ float Input::Ramp(float value, float target, float dt) {
 }
 
 void Input::UpdateAxes(float dt) {
-  horizontal = Ramp(horizontal, KeyTarget(Key::D, Key::Right, Key::A, Key::Left), dt);
-  vertical = Ramp(vertical, KeyTarget(Key::W, Key::Up, Key::S, Key::Down), dt);
+  horizontal = Ramp(horizontal, KeyTarget(InputAction::WalkRight, Key::Right, InputAction::WalkLeft, Key::Left), dt);
+  vertical = Ramp(vertical, KeyTarget(InputAction::WalkForward, Key::Up, InputAction::WalkBack, Key::Down), dt);
 }
 
 bool Input::OverrideFor(std::string_view name, float& value) const {
@@ -299,6 +323,35 @@ void Input::ReportUnknownAxis(std::string_view name) {
                "' (known: Horizontal, Vertical, Mouse X, Mouse Y, Mouse ScrollWheel); it reads 0");
 }
 
+std::optional<Binding> Input::PressedThisFrame(BindingDevice device) const {
+  for (int k = 1; k < kKeyCount; ++k) {
+    Binding b = Binding::OfKey(static_cast<Key>(k));
+    if (keyDown[static_cast<std::size_t>(k)] && b.IsPad() == (device == BindingDevice::Pad)) return b;
+  }
+  if (device == BindingDevice::Pad) return std::nullopt;
+  for (int button = 0; button < kMouseButtons; ++button)
+    if (buttonDown[static_cast<std::size_t>(button)]) return Binding::OfMouse(button);
+  if (wheel != 0.0f) return Binding::OfWheel(wheel > 0.0f ? 1 : -1);
+  return std::nullopt;
+}
+
+float Input::ZoomAxis() const {
+  // Zoom in is the wheel turned up: each bound wheel turns by its notches, a held key or button a
+  // steady kZoomAxisPerFrame.
+  auto amount = [this](InputAction action) {
+    float total = 0.0f;
+    for (BindingDevice d : {BindingDevice::KeyboardMouse, BindingDevice::Pad}) {
+      const Binding& b = bindings.Get(action, d);
+      if (b.source == Binding::Source::Wheel)
+        total += std::max(0.0f, wheel * static_cast<float>(b.code)) * kWheelAxisPerNotch;
+      else if (Is(b, Phase::Held))
+        total += kZoomAxisPerFrame;
+    }
+    return total;
+  };
+  return amount(InputAction::ZoomIn) - amount(InputAction::ZoomOut);
+}
+
 float Input::GetAxis(std::string_view name) {
   float v = 0.0f;
   if (OverrideFor(name, v)) return v;
@@ -308,7 +361,7 @@ float Input::GetAxis(std::string_view name) {
   if (name == kVertical) return Stronger(vertical, left.y);
   if (name == kMouseX) return (mouseDelta.x * kMouseAxisPerPixel + right.x) * (invertX ? -1.0f : 1.0f);
   if (name == kMouseY) return (mouseDelta.y * kMouseAxisPerPixel + right.y) * (invertY ? -1.0f : 1.0f);
-  if (name == kWheel) return wheel * kWheelAxisPerNotch;
+  if (name == kWheel) return ZoomAxis();
   ReportUnknownAxis(name);
   return 0.0f;
 }
@@ -316,8 +369,10 @@ float Input::GetAxis(std::string_view name) {
 float Input::GetAxisRaw(std::string_view name) {
   float v = 0.0f;
   if (OverrideFor(name, v)) return v;
-  if (name == kHorizontal) return Stronger(KeyTarget(Key::D, Key::Right, Key::A, Key::Left), LeftStick().x);
-  if (name == kVertical) return Stronger(KeyTarget(Key::W, Key::Up, Key::S, Key::Down), LeftStick().y);
+  if (name == kHorizontal)
+    return Stronger(KeyTarget(InputAction::WalkRight, Key::Right, InputAction::WalkLeft, Key::Left), LeftStick().x);
+  if (name == kVertical)
+    return Stronger(KeyTarget(InputAction::WalkForward, Key::Up, InputAction::WalkBack, Key::Down), LeftStick().y);
   if (IsAxisName(name)) return GetAxis(name);
   ReportUnknownAxis(name);
   return 0.0f;
@@ -371,7 +426,13 @@ nlohmann::json Input::SaveState() const {
           {"vertical", vertical},
           {"cursorVisible", cursorVisible},
           {"cursorLock", static_cast<int>(cursorLock)},
-          {"screen", Vec(screenSize)}};
+          {"screen", Vec(screenSize)},
+          // How presses turn into play: a replay watched after the player rebound a key or inverted the look
+          // must still play as it was recorded.
+          {"bindings", bindings.ToJson()},
+          {"deadZone", deadZone},
+          {"invertX", invertX},
+          {"invertY", invertY}};
 }
 
 bool Input::LoadState(const nlohmann::json& j, std::string& error) {
@@ -418,7 +479,21 @@ bool Input::LoadState(const nlohmann::json& j, std::string& error) {
   if (!j.contains("cursorLock") || !j["cursorLock"].is_number_integer() || j["cursorLock"].get<int>() < 0 ||
       j["cursorLock"].get<int>() > 2)
     return fail("cursorLock");
+  // Saved before the bindings existed: today's keys were the only ones.
+  InputBindings loadedBindings;
+  if (j.contains("bindings")) {
+    std::vector<std::string> problems;
+    loadedBindings = InputBindings::FromJson(j["bindings"], problems);
+    if (!problems.empty()) return fail("bindings");
+  }
+  if (j.contains("deadZone") && !j["deadZone"].is_number()) return fail("deadZone");
+  for (const char* f : {"invertX", "invertY"})
+    if (j.contains(f) && !j[f].is_boolean()) return fail(f);
 
+  bindings = loadedBindings;
+  if (j.contains("deadZone")) SetStickDeadZone(j["deadZone"].get<float>());
+  invertX = j.value("invertX", invertX);
+  invertY = j.value("invertY", invertY);
   keyHeld = held;
   buttonHeld = heldButtons;
   keyDown.fill(false);

@@ -9,6 +9,7 @@
 #include <glm/glm.hpp>
 #include <map>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/EngineModule.h"
+#include "engine/input/InputBindings.h"
 #include "engine/input/InputEvent.h"
 #include "engine/input/Key.h"
 #include "engine/input/Touch.h"
@@ -36,6 +38,7 @@ class Input : public EngineModule {
   static constexpr float kMouseAxisPerPixel = 0.1f;
   static constexpr float kWheelAxisPerNotch = 0.1f;
   static constexpr int kMouseButtons = 3;
+  static constexpr float kZoomAxisPerFrame = 0.02f;  // "Mouse ScrollWheel" while a zoom key or button is held
 
   Input();
 
@@ -66,6 +69,23 @@ class Input : public EngineModule {
   const std::vector<Touch>& Touches() const { return touches; }
   int TouchCount() const { return static_cast<int>(touches.size()); }
   const Touch* FindTouch(int fingerId) const;
+
+  // The player's actions through their bindings (either device): held, went down, went up this frame.
+  // "Horizontal" and "Vertical" follow the walk bindings (and the arrows), "Mouse ScrollWheel" the zoom ones.
+  bool GetAction(InputAction a) const { return ActionIs(a, Phase::Held); }
+  bool GetActionDown(InputAction a) const { return ActionIs(a, Phase::Down); }
+  bool GetActionUp(InputAction a) const { return ActionIs(a, Phase::Up); }
+  const InputBindings& Bindings() const { return bindings; }
+  void SetBindings(const InputBindings& value) { bindings = value; }
+  // While the player is choosing a new key, no action reads as pressed, so the press being bound does
+  // not also attack or pause the game.
+  void SetActionsSuppressed(bool on) { actionsSuppressed = on; }
+  bool ActionsSuppressed() const { return actionsSuppressed; }
+  PadStyle GetPadStyle() const { return padStyle; }  // the last pad connected, for its button names
+  void SetPadStyle(PadStyle style) { padStyle = style; }
+  // What went down this frame, for rebinding: a key, mouse button or wheel turn on the keyboard and mouse
+  // side, a pad button on the pad side.
+  std::optional<Binding> PressedThisFrame(BindingDevice device) const;
 
   glm::vec2 LeftStick() const { return DeadZone(sticks[0]); }
   glm::vec2 RightStick() const { return DeadZone(sticks[1]); }
@@ -163,7 +183,11 @@ class Input : public EngineModule {
   void NoteDevice(const InputEvent& e);
   void StartFrameState();
   void UpdateAxes(float dt);
-  float KeyTarget(Key plus1, Key plus2, Key minus1, Key minus2) const;
+  enum class Phase { Held, Down, Up };
+  bool Is(const Binding& b, Phase phase) const;
+  bool ActionIs(InputAction action, Phase phase) const;
+  float ZoomAxis() const;
+  float KeyTarget(InputAction plus, Key plusArrow, InputAction minus, Key minusArrow) const;
   static float Ramp(float value, float target, float dt);
   bool OverrideFor(std::string_view name, float& value) const;
   void ReportUnknownAxis(std::string_view name);
@@ -193,6 +217,9 @@ class Input : public EngineModule {
   std::set<std::string, std::less<>> reportedAxes;
   Log* log = nullptr;
   bool keyboardSuppressed = false;
+  InputBindings bindings;
+  bool actionsSuppressed = false;
+  PadStyle padStyle = PadStyle::Xbox;
   float deadZone = kStickDeadZone;
   bool invertX = false;
   bool invertY = false;

@@ -18,7 +18,7 @@ std::size_t Index(BindingDevice d) { return static_cast<std::size_t>(d); }
 
 bool Binding::IsPad() const {
   return source == Source::Key && static_cast<int>(key) >= static_cast<int>(Key::GamepadA) &&
-         static_cast<int>(key) <= static_cast<int>(Key::GamepadRight);
+         static_cast<int>(key) <= static_cast<int>(Key::GamepadRightTrigger);
 }
 
 std::string Binding::Name() const {
@@ -33,6 +33,25 @@ std::string Binding::Name() const {
       break;
   }
   return "None";
+}
+
+std::string Binding::Label(PadStyle style) const {
+  if (source == Source::Mouse) {
+    constexpr std::array<std::string_view, 3> kMouse{"Mouse left", "Mouse right", "Mouse middle"};
+    return code >= 0 && code < 3 ? std::string(kMouse[static_cast<std::size_t>(code)]) : "Mouse";
+  }
+  if (source == Source::Wheel) return code > 0 ? "Wheel up" : "Wheel down";
+  if (!IsPad()) return Name();
+  // Face buttons by position: bottom, right, left, top; then back, start, shoulders, the d-pad, triggers.
+  constexpr std::array<std::array<std::string_view, 14>, 3> kNames{{
+      {"A", "B", "X", "Y", "View", "Menu", "LB", "RB", "D-pad up", "D-pad down", "D-pad left", "D-pad right", "LT",
+       "RT"},
+      {"Cross", "Circle", "Square", "Triangle", "Share", "Options", "L1", "R1", "D-pad up", "D-pad down", "D-pad left",
+       "D-pad right", "L2", "R2"},
+      {"B", "A", "Y", "X", "-", "+", "L", "R", "D-pad up", "D-pad down", "D-pad left", "D-pad right", "ZL", "ZR"},
+  }};
+  auto index = static_cast<std::size_t>(static_cast<int>(key) - static_cast<int>(Key::GamepadA));
+  return std::string(kNames[static_cast<std::size_t>(style)][index]);
 }
 
 std::optional<Binding> Binding::FromName(std::string_view name) {
@@ -50,10 +69,11 @@ InputBindings::InputBindings() {
   set(InputAction::WalkBack, Binding::OfKey(Key::S), Key::GamepadDown);
   set(InputAction::WalkLeft, Binding::OfKey(Key::A), Key::GamepadLeft);
   set(InputAction::WalkRight, Binding::OfKey(Key::D), Key::GamepadRight);
-  set(InputAction::Attack, Binding::OfMouse(0), Key::GamepadX);
-  set(InputAction::Block, Binding::OfMouse(1), Key::GamepadLeftShoulder);
+  // The pad's attack and block are the triggers its controls hint names.
+  set(InputAction::Attack, Binding::OfMouse(0), Key::GamepadRightTrigger);
+  set(InputAction::Block, Binding::OfMouse(1), Key::GamepadLeftTrigger);
   set(InputAction::Pause, Binding::OfKey(Key::Escape), Key::GamepadStart);
-  set(InputAction::LockOn, Binding::OfMouse(2), Key::GamepadRightShoulder);
+  set(InputAction::LockOn, Binding::OfKey(Key::Q), Key::GamepadRightShoulder);
   set(InputAction::ZoomIn, Binding::OfWheel(1), Key::GamepadY);
   set(InputAction::ZoomOut, Binding::OfWheel(-1), Key::GamepadB);
 }

@@ -18,6 +18,8 @@ namespace rb {
 enum class InputAction { WalkForward, WalkBack, WalkLeft, WalkRight, Attack, Block, Pause, LockOn, ZoomIn, ZoomOut };
 inline constexpr int kInputActionCount = 10;
 enum class BindingDevice { KeyboardMouse, Pad };
+// Whose names a pad's buttons go by: the same place on the pad is "A", "Cross" or "B".
+enum class PadStyle { Xbox, PlayStation, Nintendo };
 
 // One thing a player presses.
 struct Binding {
@@ -33,6 +35,8 @@ struct Binding {
   // "W", "Escape", "MouseLeft", "MouseRight", "MouseMiddle", "WheelUp", "WheelDown", "GamepadA"...
   std::string Name() const;
   static std::optional<Binding> FromName(std::string_view name);
+  // What the player reads: "W", "Left mouse button", "Wheel up", and a pad button by the pad's own name.
+  std::string Label(PadStyle style) const;
   bool operator==(const Binding&) const = default;
 };
 

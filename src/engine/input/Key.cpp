@@ -22,9 +22,10 @@ constexpr std::array<std::string_view, kKeyCount> kNames = {
     "Backquote", "Minus", "Equals",
     "GamepadA", "GamepadB", "GamepadX", "GamepadY", "GamepadBack", "GamepadStart",
     "GamepadLeftShoulder", "GamepadRightShoulder", "GamepadUp", "GamepadDown", "GamepadLeft", "GamepadRight",
+    "GamepadLeftTrigger", "GamepadRightTrigger",
 };
 // clang-format on
-static_assert(kNames[kKeyCount - 1] == "GamepadRight", "one name for every key, in the enum's order");
+static_assert(kNames[kKeyCount - 1] == "GamepadRightTrigger", "one name for every key, in the enum's order");
 
 struct Alias {
   std::string_view name;

@@ -19,6 +19,8 @@ enum class Key : int {
   // Gamepad buttons, by their position on a standard pad.
   GamepadA, GamepadB, GamepadX, GamepadY, GamepadBack, GamepadStart,
   GamepadLeftShoulder, GamepadRightShoulder, GamepadUp, GamepadDown, GamepadLeft, GamepadRight,
+  // The triggers, pressed past half their travel; last, so saved key numbers keep their meaning.
+  GamepadLeftTrigger, GamepadRightTrigger,
   Count
 };
 // clang-format on

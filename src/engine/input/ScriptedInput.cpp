@@ -7,6 +7,27 @@ void ScriptedInput::TapKey(Key key) {
   input.Push(InputEvent::KeyRelease(key), 1);
 }
 
+void ScriptedInput::Press(const Binding& binding) {
+  switch (binding.source) {
+    case Binding::Source::Key:
+      PressKey(binding.key);
+      break;
+    case Binding::Source::Mouse:
+      PressButton(binding.code);
+      break;
+    case Binding::Source::Wheel:
+      Scroll(static_cast<float>(binding.code));
+      break;
+    case Binding::Source::None:
+      break;
+  }
+}
+
+void ScriptedInput::Release(const Binding& binding) {
+  if (binding.source == Binding::Source::Key) ReleaseKey(binding.key);
+  if (binding.source == Binding::Source::Mouse) ReleaseButton(binding.code);
+}
+
 void ScriptedInput::ClickButton(int button) {
   input.Push(InputEvent::ButtonPress(button));
   input.Push(InputEvent::ButtonRelease(button), 1);

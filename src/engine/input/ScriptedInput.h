@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/input/Input.h"
+#include "engine/input/InputBindings.h"
 
 namespace rb {
 
@@ -27,6 +28,9 @@ class ScriptedInput {
   void PressButton(int button) { input.Push(InputEvent::ButtonPress(button)); }
   void ReleaseButton(int button) { input.Push(InputEvent::ButtonRelease(button)); }
   void ClickButton(int button);  // down in the next frame, up in the one after
+  // Whatever a binding names: a key, a pad button or a mouse button held, or a wheel turned.
+  void Press(const Binding& binding);
+  void Release(const Binding& binding);
   void Scroll(float notches) { input.Push(InputEvent::WheelBy(notches)); }
 
   void TouchDown(int finger, glm::vec2 position) { input.Push(InputEvent::FingerDown(finger, position)); }

@@ -153,6 +153,31 @@ int MouseButtonIndex(Uint8 sdlButton) {
 float AxisValue(Sint16 v) { return std::clamp(static_cast<float>(v) / 32767.0f, -1.0f, 1.0f); }
 }  // namespace
 
+PadStyle SdlInput::PadStyleOf(int type) {
+  // The bindings name a pad's buttons as they are printed on it.
+  switch (type) {
+    case SDL_CONTROLLER_TYPE_PS3:
+    case SDL_CONTROLLER_TYPE_PS4:
+    case SDL_CONTROLLER_TYPE_PS5:
+      return PadStyle::PlayStation;
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO:
+      return PadStyle::Nintendo;
+    default:
+      return PadStyle::Xbox;
+  }
+}
+
+bool SdlInput::Trigger(int which, float value) {
+  // A trigger is a button past half its travel, let go below a third, so a resting finger does not chatter.
+  bool& down = triggerDown[which];
+  bool now = down ? value > kTriggerRelease : value > kTriggerPress;
+  if (now == down) return true;
+  down = now;
+  Key key = which == 0 ? Key::GamepadLeftTrigger : Key::GamepadRightTrigger;
+  input.Push(now ? InputEvent::KeyPress(key) : InputEvent::KeyRelease(key));
+  return true;
+}
+
 bool SdlInput::Handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_KEYDOWN:
@@ -221,7 +246,7 @@ bool SdlInput::Handle(const SDL_Event& e) {
       else if (axis == SDL_CONTROLLER_AXIS_LEFTY || axis == SDL_CONTROLLER_AXIS_RIGHTY)
         sticks[stick].y = -v;  // SDL's sticks count down as positive
       else
-        return true;  // triggers are not used
+        return Trigger(axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? 0 : 1, v);
       input.Push(InputEvent::StickTo(stick, sticks[stick]));
       return true;
     }
@@ -241,6 +266,7 @@ bool SdlInput::Handle(const SDL_Event& e) {
           SDL_GameControllerClose(c);  // already open: SDL reports pads present at start-up twice
         else
           controllers[instance] = c;
+        input.SetPadStyle(PadStyleOf(SDL_GameControllerGetType(c)));
       }
       return true;
     }
@@ -254,8 +280,9 @@ bool SdlInput::Handle(const SDL_Event& e) {
         sticks[s] = glm::vec2(0.0f);
         input.Push(InputEvent::StickTo(s, sticks[s]));
       }
-      for (int k = static_cast<int>(Key::GamepadA); k <= static_cast<int>(Key::GamepadRight); ++k)
+      for (int k = static_cast<int>(Key::GamepadA); k <= static_cast<int>(Key::GamepadRightTrigger); ++k)
         input.Push(InputEvent::KeyRelease(static_cast<Key>(k)));
+      triggerDown[0] = triggerDown[1] = false;
       return true;
     }
     case SDL_WINDOWEVENT:

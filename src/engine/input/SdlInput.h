@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/input/InputBindings.h"
 #include "engine/input/Key.h"
 
 union SDL_Event;
@@ -26,6 +27,7 @@ class SdlInput {
 
   // Returns true when the event was input (or a window event this class uses).
   bool Handle(const SDL_Event& event);
+  static PadStyle PadStyleOf(int sdlControllerType);  // SDL_GameControllerType
 
   // Mouse and finger events come in window coordinates; the screen (and the UI) may use more pixels
   // on a high-density display. Sets the Input's screen size to windowSize * pixelRatio.
@@ -49,6 +51,10 @@ class SdlInput {
   std::map<std::pair<std::int64_t, std::int64_t>, int> fingers;
   std::map<std::int32_t, void*> controllers;  // joystick instance id -> SDL_GameController*
   glm::vec2 sticks[2] = {glm::vec2(0.0f), glm::vec2(0.0f)};
+  static constexpr float kTriggerPress = 0.5f;
+  static constexpr float kTriggerRelease = 0.33f;
+  bool Trigger(int which, float value);  // 0 left, 1 right: a press or release of its key
+  bool triggerDown[2] = {false, false};
   int appliedRelative = -1;
   int appliedVisible = -1;
 };

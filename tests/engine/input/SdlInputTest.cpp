@@ -168,6 +168,31 @@ TEST_F(Sdl, ControllerSticksAreUpPositiveAndButtonsAreKeys) {
   EXPECT_TRUE(input.GetKeyUp(rb::Key::GamepadA));
 }
 
+TEST_F(Sdl, TriggersAreButtonsPastHalfTheirTravelWithSomeSlackBeforeLettingGo) {
+  struct Step {
+    Sint16 value;
+    const char* seen;  // held, down, up of the right trigger after this value
+  };
+  const Step steps[] = {{10000, "---"}, {20000, "HD-"}, {12000, "H--"}, {9000, "--U"}, {32767, "HD-"}};
+  for (const Step& step : steps) {
+    sdl.Handle(Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, step.value));
+    Frame();
+    std::string seen = std::string(input.GetKey(rb::Key::GamepadRightTrigger) ? "H" : "-") +
+                       (input.GetKeyDown(rb::Key::GamepadRightTrigger) ? "D" : "-") +
+                       (input.GetKeyUp(rb::Key::GamepadRightTrigger) ? "U" : "-");
+    EXPECT_EQ(seen, step.seen) << "trigger at " << step.value;
+  }
+  EXPECT_EQ(input.LastDevice(), InputDevice::Gamepad);
+  // Pulled out while pressed, the pad lets go of its trigger too.
+  SDL_Event gone{};
+  gone.type = SDL_CONTROLLERDEVICEREMOVED;
+  gone.cdevice.which = 99;
+  sdl.Handle(gone);
+  Frame();
+  EXPECT_TRUE(input.GetKeyUp(rb::Key::GamepadRightTrigger));
+  EXPECT_FALSE(input.GetKey(rb::Key::GamepadLeftTrigger));
+}
+
 TEST_F(Sdl, LosingWindowFocusReleasesHeldKeys) {
   sdl.Handle(Key(SDL_KEYDOWN, SDL_SCANCODE_D));
   Frame();
