@@ -308,7 +308,7 @@ int RunGame(const LaunchOptions& o) {
   AudioDevice& device = AudioDevice::Install(engine, audio);
   auto bank = FindSoundBank(executable, search.installed);
   if (bank)
-    device.LoadSoundBank(*bank);
+    device.LoadSoundBankInBackground(*bank);  // read while the window opens; joined at the first sound
   else
     engine.GetLog().Warning(
         "no sound bank found beside the game (expected soundbank/index.json); playing without sound");

@@ -84,9 +84,9 @@ RectSpec Right(glm::vec2 position, glm::vec2 size) { return RectSpec::At({1.0f, 
 // "Equipped" and "Owned" agree with the weapon's name in some languages (the fists are plural): a
 // weapon's own form, when the tables have one, else the common one.
 std::string AgreeingKey(Engine& engine, const std::string& key, const std::string& weaponId) {
-  std::string own = key + "." + weaponId, text;
+  std::string own = key + "." + weaponId;
   const TextLocalizer* tables = engine.Service<TextLocalizer>();
-  return tables && tables->Translate(own, text) ? own : key;
+  return tables && tables->HasKey(own) ? own : key;  // most weapons have none: no warning for them
 }
 
 // --- The top bar: title, level, wallet ---------------------------------------------------------------

@@ -153,7 +153,10 @@ void SliderRow(OptionsPanelControl& control, SceneObject& section, const std::st
   slider.OnValueChanged().AddPersistentListener([owner, key, spec](float v) {
     // A drag lands between steps; the setting takes the nearest step, which is also what is shown.
     float stepped = std::clamp(spec.lo + std::round((v - spec.lo) / spec.step) * spec.step, spec.lo, spec.hi);
-    Change(*owner, key, std::round(stepped * 1000.0f) / 1000.0f);
+    stepped = std::round(stepped * 1000.0f) / 1000.0f;
+    // A drag sends many values within one step: only a new step is written (each write is synced).
+    if (std::fabs(stepped - Number(*owner, key)) < 1e-4f) return;
+    Change(*owner, key, stepped);
   });
   control.refreshers.push_back([owner, key, s, show, spec] {
     float v = Number(*owner, key);

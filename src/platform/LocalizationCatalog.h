@@ -52,7 +52,7 @@ class LocalizationCatalog : public TextLocalizer {
   std::string Translate(std::string_view key) const;
   // For labels: false when no language has the key, so the label keeps its own text.
   bool Translate(std::string_view key, std::string& text) const override;
-  bool HasKey(std::string_view key) const;
+  bool HasKey(std::string_view key) const override;
 
  private:
   struct Language {

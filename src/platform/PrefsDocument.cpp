@@ -262,7 +262,7 @@ PrefsParseResult ParsePrefsDocument(std::string_view text) {
     PrefsValue value;
     std::string problem;
     if (!TypedPrefsValueFromJson(typed, value, problem)) {
-      result.error = "value \"" + key + "\": " + problem;
+      result.error = "value \"" + ShownText(key) + "\": " + problem;
       result.values.clear();
       return result;
     }

@@ -270,7 +270,7 @@ std::vector<std::string> PrefsStore::LoadTyped(const nlohmann::json& prefs) {
     if (!IsValidUtf8(key)) {
       problems.push_back("prefs: a key is not valid UTF-8");
     } else if (!TypedPrefsValueFromJson(typed, value, problem)) {
-      problems.push_back("prefs \"" + key + "\": " + problem);
+      problems.push_back("prefs \"" + ShownText(key) + "\": " + problem);
     } else {
       values.insert_or_assign(key, std::move(value));
       dirty = true;

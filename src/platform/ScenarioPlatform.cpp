@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
 
@@ -23,8 +26,12 @@ std::string ValidatePrefs(const json& value) {
   Log scratch;
   scratch.SetStderrEnabled(false);
   PrefsStore store(scratch);
+  // The first few problems name what to mend; a file with thousands of bad keys gets a count of the rest.
+  constexpr std::size_t kShown = 3;
+  std::vector<std::string> problems = store.LoadTyped(value);
   std::string text;
-  for (const std::string& problem : store.LoadTyped(value)) text += (text.empty() ? "" : "; ") + problem;
+  for (std::size_t i = 0; i < problems.size() && i < kShown; ++i) text += (text.empty() ? "" : "; ") + problems[i];
+  if (problems.size() > kShown) text += fmt::format("; and {} more", problems.size() - kShown);
   return text;
 }
 
@@ -33,7 +40,7 @@ std::string ValidateAds(const json& value) {
     return "expected {\"interstitial\": \"shown|unavailable\", \"rewarded\": \"reward|closed|unavailable\"}";
   for (const auto& [key, outcome] : value.items()) {
     bool known = key == "interstitial" || key == "rewarded";
-    if (!known) return "unknown advertisement kind '" + key + "' (interstitial or rewarded)";
+    if (!known) return "unknown advertisement kind '" + ShownText(key) + "' (interstitial or rewarded)";
     std::string text = outcome.is_string() ? outcome.get<std::string>() : std::string();
     bool ok = key == "interstitial" ? text == "shown" || text == "unavailable"
                                     : text == "reward" || text == "closed" || text == "unavailable";

@@ -102,6 +102,7 @@ TEST_F(WholeLoopTest, TheShopsPreviewShowsTheSelectedSkinHoldingTheEquippedWeapo
   EXPECT_EQ(preview->ModelCount(), 3);                       // default+hands, knight+hands, knight+axe
   EXPECT_EQ(Current().FindAny("PreviewName")->GetComponent<TextLabel>()->Text(), "Knight");
   EXPECT_FALSE(log.Contains("[PlayerHP]"));
+  EXPECT_FALSE(log.Contains("Locale: no text"));  // the shop's per-weapon wording is looked up quietly
 }
 
 // Every weapon in the hand of the smallest and the tallest build stays inside the preview's pane, the

@@ -68,10 +68,32 @@ void AudioDevice::UseBackend(std::unique_ptr<AudioBackend> next) {
 }
 
 int AudioDevice::LoadSoundBank(const std::filesystem::path& folder) {
+  SettleBank();
   ClipLibrary::LoadReport report = clips.LoadFolder(folder);
   for (const std::string& problem : report.problems)
     engine.GetLog().Warningf("audio: {}; the game runs on without it", problem);
   return report.loaded;
+}
+
+void AudioDevice::LoadSoundBankInBackground(const std::filesystem::path& folder) {
+#if defined(__EMSCRIPTEN__)
+  LoadSoundBank(folder);
+#else
+  SettleBank();  // one at a time
+  pendingBank = std::async(std::launch::async, [folder] {
+    LoadedBank bank;
+    bank.report = bank.clips.LoadFolder(folder);
+    return bank;
+  });
+#endif
+}
+
+void AudioDevice::SettleBank() const {
+  if (!pendingBank.valid()) return;
+  LoadedBank bank = pendingBank.get();
+  for (const std::string& name : bank.clips.Names()) clips.Add(bank.clips.Find(name));
+  for (const std::string& problem : bank.report.problems)
+    engine.GetLog().Warningf("audio: {}; the game runs on without it", problem);
 }
 
 void AudioDevice::SetMasterGain(float gain) { masterGain = std::isnan(gain) ? 0.0f : std::clamp(gain, 0.0f, 1.0f); }

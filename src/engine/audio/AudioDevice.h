@@ -10,6 +10,7 @@
 #include <glm/glm.hpp>
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,11 +58,20 @@ class AudioDevice : public EngineModule {
 
   const char* BackendName() const { return backend->Name(); }  // "openal" or "null"
 
-  ClipLibrary& Clips() { return clips; }
-  const ClipLibrary& Clips() const { return clips; }
+  ClipLibrary& Clips() {
+    SettleBank();
+    return clips;
+  }
+  const ClipLibrary& Clips() const {
+    SettleBank();
+    return clips;
+  }
   // Loads a sound bank folder into Clips(). Each problem is logged as a warning; the game runs on without
   // the clips that failed. Returns the number of clips loaded.
   int LoadSoundBank(const std::filesystem::path& folder);
+  // The same read on a worker thread while start-up goes on (the window opening); the clips join, and
+  // the problems are logged, at the first use of Clips(). Where there are no threads, at once.
+  void LoadSoundBankInBackground(const std::filesystem::path& folder);
 
   AudioMixer& Mixer() { return mixer; }
   const AudioMixer& Mixer() const { return mixer; }
@@ -138,7 +148,13 @@ class AudioDevice : public EngineModule {
 
   Engine& engine;
   std::unique_ptr<AudioBackend> backend;
-  ClipLibrary clips;
+  void SettleBank() const;
+  mutable ClipLibrary clips;
+  struct LoadedBank {
+    ClipLibrary clips;
+    ClipLibrary::LoadReport report;
+  };
+  mutable std::future<LoadedBank> pendingBank;
   AudioMixer mixer;
   float masterGain = 1.0f;
   bool muted = false;

@@ -19,6 +19,12 @@ class TextLocalizer {
 
   // The text for `key` in the current language; false when there is none (the label keeps its text).
   virtual bool Translate(std::string_view key, std::string& text) const = 0;
+  // Whether some language has a text for `key`; asking says nothing in the log, where a missing key
+  // given to Translate is reported.
+  virtual bool HasKey(std::string_view key) const {
+    std::string text;
+    return Translate(key, text);
+  }
 
   // Call after the current language changed: every live label with a key takes its new text at once.
   void NotifyLanguageChanged();

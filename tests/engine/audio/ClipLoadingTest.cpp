@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "AudioTestScene.h"
 #include "engine/audio/ClipLibrary.h"
@@ -227,6 +228,25 @@ TEST_F(BankFolder, TheDeviceWarnsOfEachProblemAndPlaysWhatItHas) {
   EXPECT_TRUE(capture.Contains((dir / "win.wav").string()));
   EXPECT_EQ(device.Clips().Find("win"), nullptr);
   EXPECT_NE(device.Clips().Find("tick"), nullptr);
+}
+
+// Read on a worker thread during start-up: nothing is logged until the clips are first asked for, and
+// then the device has the same clips and the same warning as when read at once.
+TEST_F(BankFolder, ABankReadInTheBackgroundJoinsAtTheFirstUseWithItsWarnings) {
+  Wav("tick.wav", 0.25);
+  Write("index.json", R"([{"name": "tick", "file": "tick.wav"}, {"name": "win", "file": "win.wav"}])");
+  Engine engine(QuietAudio());
+  CapturingSink capture(engine.GetLog());
+  AudioDevice& device = AudioDevice::Of(engine);
+  device.LoadSoundBankInBackground(dir);
+  EXPECT_TRUE(capture.Lines().empty());
+  const ClipLibrary& clips = std::as_const(device).Clips();  // the read-only path settles too
+  EXPECT_NE(clips.Find("tick"), nullptr);
+  EXPECT_EQ(clips.Find("win"), nullptr);
+  ASSERT_EQ(capture.Lines().size(), 1u);
+  EXPECT_TRUE(capture.Contains((dir / "win.wav").string()));
+  device.Clips().Find("tick");
+  EXPECT_EQ(capture.Lines().size(), 1u) << "the warnings are logged once";
 }
 
 }  // namespace

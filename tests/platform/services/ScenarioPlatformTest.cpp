@@ -144,6 +144,13 @@ TEST_F(ScenarioFixture, BadPlatformFieldsAreRefusedBeforeTheRun) {
     std::string error = LoadError(json::parse(c.document));
     EXPECT_NE(error.find(c.mentions), std::string::npos) << c.document << " -> " << error;
   }
+  // Thousands of bad values, or a huge key, give a short message: the first few and a count.
+  json many = json::object();
+  for (int i = 0; i < 2000; ++i) many["key" + std::to_string(i)] = i;
+  many[std::string(100000, 'a')] = true;  // sorts first, so it is among those shown
+  std::string error = LoadError(json{{"prefs", many}});
+  EXPECT_NE(error.find("and 1998 more"), std::string::npos) << error.substr(0, 300);
+  EXPECT_LT(error.size(), 600u) << error.substr(0, 300);
 }
 
 }  // namespace
