@@ -8,8 +8,11 @@
 #include "content/GameSettings.h"
 #include "engine/render/GlyphAtlas.h"
 #include "engine/render/TextLayout.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Outline.h"
+#include "engine/ui/Selectable.h"
 #include "menus/UrlOpener.h"
 
 namespace rb::test {
@@ -154,6 +157,52 @@ TEST_F(MenuSceneTest, OwnedIsReadableAndTheColourBlindPaletteMarksTheChoiceWithA
     EXPECT_EQ(rim("Weapon_hands", "Equipped"), colourblind);
     EXPECT_EQ(rim("Skin_default", "Selected"), colourblind);
   }
+}
+
+// From the control that has the focus when the Options screen opens, the arrows (the pad's d-pad) reach
+// every control of each section and of the key bindings, and never one outside the screen.
+TEST_F(MenuSceneTest, TheArrowsReachEveryOptionAndStayOnTheOptionsScreen) {
+  ASSERT_EQ(Play(R"({"steps": [{"frames": 1}, {"click": "OptionsButton"}, {"frames": 1}]})"), "");
+  auto* events = Current().FindSystem<EventSystem>();
+  ASSERT_NE(events, nullptr);
+  auto inside = [](const SceneObject* o, const SceneObject* root) {
+    for (; o; o = o->Parent())
+      if (o == root) return true;
+    return false;
+  };
+  auto check = [&](const std::string& sheet, const std::string& opener) {
+    SCOPED_TRACE(sheet + " after " + opener);
+    if (!opener.empty()) {
+      SceneObject* button = Current().FindAny(opener);
+      ASSERT_NE(button, nullptr);
+      button->GetComponent<Button>()->OnSubmit();  // as Enter or the pad's A would
+      engine.RunFrames(1);
+    }
+    SceneObject* root = Current().FindAny(sheet);
+    ASSERT_NE(root, nullptr);
+    std::set<Selectable*> seen;
+    std::vector<Selectable*> todo;
+    if (Selectable* s = events->Selected()) todo.push_back(s);
+    while (!todo.empty()) {
+      Selectable* from = todo.back();
+      todo.pop_back();
+      if (!seen.insert(from).second) continue;
+      EXPECT_TRUE(inside(&from->Object(), root)) << from->Object().Path() << " is outside " << sheet;
+      for (glm::ivec2 d : {glm::ivec2(0, 1), glm::ivec2(0, -1), glm::ivec2(1, 0), glm::ivec2(-1, 0)}) {
+        events->SetSelected(from);
+        events->Navigate(d);
+        if (Selectable* to = events->Selected(); to != from) todo.push_back(to);
+      }
+    }
+    for (Selectable* s : Current().FindAll<Selectable>())
+      if (inside(&s->Object(), root) && s->IsInteractableNow() && s->Navigable())
+        EXPECT_TRUE(seen.count(s)) << s->Object().Path() << " cannot be reached with the arrows";
+  };
+  check("OptionsPanel", "");
+  for (const char* section : {"Controls", "Display", "Graphics", "Gameplay", "Accessibility"})
+    check("OptionsPanel", std::string("OptionsSection") + section);
+  check("OptionsPanel", "OptionsSectionControls");
+  check("BindingsPanel", "bindingsOption");
 }
 
 // Every keyed text of the menu and of a level's menus has a translation in each of the six tables,
