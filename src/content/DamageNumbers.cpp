@@ -33,17 +33,25 @@ void DamageNumbers::OnFrame() {
   // frames so that a frame allocates nothing.
   std::vector<Watched>& now = watchedNext;
   now.clear();
+  drops.clear();
   auto look = [&](SceneObject& fighter, float health) {
-    auto it =
-        std::find_if(watched.begin(), watched.end(), [&](const Watched& w) { return w.fighter.Get() == &fighter; });
-    if (on && it != watched.end() && health < it->health) Spawn(fighter, it->health - std::max(0.0f, health));
+    // The fighters come in the same order each frame: the same place first, a search only after a change.
+    auto it = watched.begin() + static_cast<std::ptrdiff_t>(std::min(now.size(), watched.size()));
+    if (it == watched.end() || it->fighter.Get() != &fighter)
+      it = std::find_if(watched.begin(), watched.end(), [&](const Watched& w) { return w.fighter.Get() == &fighter; });
+    if (on && it != watched.end() && health < it->health)
+      drops.push_back({&fighter, it->health - std::max(0.0f, health)});
     now.push_back({Ref<SceneObject>(&fighter), health});
   };
-  GetScene().FindAll(aiScratch);
-  for (AiHP* hp : aiScratch) look(hp->Object(), hp->hP);
-  GetScene().FindAll(playerScratch);
-  for (PlayerHP* hp : playerScratch) look(hp->Object(), hp->hP);
+  // A fighter's health sits on its tagged root: the scene's kept tag lists, not a walk of every
+  // object (thousands of ragdoll parts in a crowd).
+  for (SceneObject* fighter : GetScene().ActiveWithTag("Ai"))
+    if (AiHP* hp = fighter->GetComponent<AiHP>()) look(*fighter, hp->hP);
+  for (SceneObject* fighter : GetScene().ActiveWithTag("Player"))
+    if (PlayerHP* hp = fighter->GetComponent<PlayerHP>()) look(*fighter, hp->hP);
   watched.swap(now);
+  // Made after the walk: a new label changes the hierarchy the tag lists were read from.
+  for (const Drop& d : drops) Spawn(*d.fighter, d.amount);
 
   double time = GetEngine().GetTime().GameTime();
   std::erase_if(numbers, [&](Number& n) {

@@ -9,8 +9,6 @@
 
 namespace rb {
 
-class AiHP;
-class PlayerHP;
 class SceneObject;
 class TextLabel;
 
@@ -43,8 +41,11 @@ class DamageNumbers : public Behaviour {
 
   std::vector<Watched> watched;
   std::vector<Watched> watchedNext;
-  std::vector<AiHP*> aiScratch;
-  std::vector<PlayerHP*> playerScratch;
+  struct Drop {
+    SceneObject* fighter;
+    float amount;
+  };
+  std::vector<Drop> drops;  // this frame's blows
   std::vector<Number> numbers;
   int spawned = 0;
 };

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/DataFile.h"
+
 namespace rb {
 
 class Log;
@@ -25,9 +27,8 @@ std::filesystem::path DefaultCacheDir(const EnvLookup& env);   // XDG_CACHE_HOME
 std::filesystem::path DefaultConfigDir(const EnvLookup& env);  // XDG_CONFIG_HOME, ~/.config
 std::filesystem::path DefaultStateDir(const EnvLookup& env);   // XDG_STATE_HOME, ~/.local/state
 
-// Creates `dir` and each missing parent with mode 0700 whatever the umask (the XDG rules), syncing
-// each new folder into its parent. Existing folders are left as they are.
-bool MakePrivateDirectories(const std::filesystem::path& dir, std::error_code& error);
+// MakePrivateDirectories (0700 whatever the umask) is in engine/core/DataFile.h, for the engine's
+// folders too.
 
 // Creates `dir` with its parents when missing, as MakePrivateDirectories. On failure logs an error naming `what`, the
 // folder and the reason, and returns false.

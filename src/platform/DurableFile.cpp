@@ -9,6 +9,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "engine/core/DataFile.h"
+
 namespace rb {
 
 namespace {
@@ -83,8 +85,7 @@ DurableWriteStatus WriteFileDurably(const std::filesystem::path& path, std::stri
   if (folder.empty()) folder = ".";
   if (options.createFolder) {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) {
+    if (!MakePrivateDirectories(folder, error)) {
       reason = "creating the folder '" + folder.string() + "' failed: " + error.message();
       return DurableWriteStatus::Failed;
     }

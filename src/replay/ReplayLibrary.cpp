@@ -6,6 +6,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "engine/core/DataFile.h"
 #include "replay/ReplayFile.h"
 
 namespace rb {
@@ -40,8 +41,7 @@ bool ReplayLibrary::IsKept(const std::filesystem::path& file) {
 
 std::filesystem::path ReplayLibrary::Save(const Replay& replay, std::string& error) {
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) {
+  if (!MakePrivateDirectories(folder, ec)) {
     error = "cannot make the replay folder '" + folder.string() + "': " + ec.message();
     return {};
   }

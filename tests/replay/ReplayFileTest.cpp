@@ -1,6 +1,7 @@
 // The replay file: what goes in comes out bit for bit, and every kind of damage is refused by name.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <zlib.h>
 #include <cstdio>
 #include <filesystem>
@@ -241,6 +242,20 @@ TEST_F(ReplayFolderTest, TwoGamesSavingAtOnceKeepEveryReplayWhole) {
   }
   EXPECT_EQ(wins, kEach);
   EXPECT_EQ(losses, kEach);
+}
+
+TEST_F(ReplayFolderTest, TheFoldersItMakesArePrivateWhateverTheUmask) {
+  const mode_t previous = umask(022);
+  ReplayLibrary library(dir / "replays");
+  std::string error;
+  std::filesystem::path saved = library.Save(Sample(), error);
+  umask(previous);
+  ASSERT_FALSE(saved.empty()) << error;
+  for (const std::filesystem::path& folder : {dir, dir / "replays"}) {
+    struct stat info {};
+    ASSERT_EQ(stat(folder.c_str(), &info), 0) << folder;
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+  }
 }
 
 TEST_F(ReplayFolderTest, AFolderOrAMissingFileIsNoReplay) {

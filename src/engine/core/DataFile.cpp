@@ -213,4 +213,30 @@ std::string JsonExcerpt(const nlohmann::json& value, std::size_t maxChars) {
   return Shortened(out, maxChars);
 }
 
+bool MakePrivateDirectories(const std::filesystem::path& dir, std::error_code& error) {
+  error.clear();
+  if (std::filesystem::is_directory(dir, error)) return true;
+  std::filesystem::path parent = dir.parent_path();
+  if (!parent.empty() && parent != dir && !MakePrivateDirectories(parent, error)) return false;
+  if (mkdir(dir.c_str(), 0700) != 0) {
+    const int reason = errno;
+    if (reason == EEXIST && std::filesystem::is_directory(dir, error)) return true;  // made meanwhile
+    // A file in the way reads better as "Not a directory" than as "File exists".
+    error = std::error_code(reason == EEXIST ? ENOTDIR : reason, std::generic_category());
+    return false;
+  }
+  // The umask may have taken bits away (even the owner's); the XDG rules ask for exactly 0700.
+  if (chmod(dir.c_str(), 0700) != 0) {
+    error = std::error_code(errno, std::generic_category());
+    return false;
+  }
+  // Sync the parent so that the new folder (and so the first save in it) survives a power cut.
+  int fd = open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+  return true;
+}
+
 }  // namespace rb

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -55,6 +56,11 @@ bool ReadJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::s
 // Whether `relative` names something inside the folder it is relative to: not empty, not absolute,
 // no "..". Data files that name other files (the sound bank, the locale index) go through this.
 bool IsInsideFolder(const std::filesystem::path& relative);
+
+// Creates `dir` and each missing parent with mode 0700 whatever the umask (the XDG rules), syncing
+// each new folder into its parent. Existing folders are left as they are. Every folder the game makes
+// for itself (data, state, cache, config, replays) goes through this.
+bool MakePrivateDirectories(const std::filesystem::path& dir, std::error_code& error);
 
 // A name or text taken from outside (a key, a scene, a flag) as a message quotes it: control characters
 // escaped (\n, \t, \xNN), so that a message stays one line and nothing reaches a terminal raw, and at

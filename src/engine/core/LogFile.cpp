@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "engine/core/DataFile.h"
+
 namespace rb {
 
 namespace {
@@ -25,8 +27,7 @@ spdlog::level::level_enum SpdLevel(LogLevel level) {
 std::unique_ptr<LogFile> LogFile::Open(Log& log, const std::filesystem::path& dir, LogLevel minimum,
                                        const std::vector<CapturingSink::Line>& earlier, std::string& error) {
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) {
+  if (!MakePrivateDirectories(dir, ec)) {
     error = "cannot make the log folder " + dir.string() + ": " + ec.message();
     return nullptr;
   }

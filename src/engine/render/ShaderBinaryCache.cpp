@@ -1,5 +1,6 @@
 #include "engine/render/ShaderBinaryCache.h"
 
+#include "engine/core/DataFile.h"
 #include "engine/render/Gl.h"
 
 #include <unistd.h>
@@ -115,7 +116,7 @@ void ShaderBinaryCache::Store(unsigned int program, std::uint64_t key) {
   Header h{kMagic, format,        static_cast<std::uint32_t>(driver.size()),
            key,    binary.size(), Fnv(binary.data(), binary.size())};
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
+  MakePrivateDirectories(folder, error);
   // Written beside and renamed over: a reader never sees half a file, and two games at once do not mix.
   std::filesystem::path file = FileFor(key);
   std::filesystem::path temp = file;

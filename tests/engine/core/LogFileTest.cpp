@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -48,6 +49,17 @@ TEST_F(LogFileTest, EachRunStartsAFreshFileAndKeepsTheTwoBefore) {
   EXPECT_NE(Read("ragbrawl.2.log").find("run 3"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "ragbrawl.3.log"));
   EXPECT_EQ(Read("ragbrawl.log").find("run 4"), std::string::npos);
+}
+
+TEST_F(LogFileTest, TheFoldersItMakesArePrivateWhateverTheUmask) {
+  const mode_t previous = umask(022);
+  Run("first");
+  umask(previous);
+  for (const fs::path& folder : {dir.parent_path(), dir}) {
+    struct stat info {};
+    ASSERT_EQ(stat(folder.c_str(), &info), 0) << folder;
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+  }
 }
 
 TEST_F(LogFileTest, LinesKeepTheirTextWithTimeAndLevelAndStartUpLinesComeFirst) {
