@@ -68,7 +68,7 @@ set(RB_WEB_TEST_DIRS engine/core engine/physics engine/ui engine/anim match figh
 # Failed writes are forced with a file size limit (RLIMIT_FSIZE), which node's file system does not
 # honour; a FIFO, a device or /dev/zero cannot stand in for a save in the browser's file system.
 set(RB_WEB_SKIP_test_platform
-    "FileLockTest.*:PrefsStoreTest.KilledWriterAlwaysLeavesAWholeFile:*Fifo*:PrefsStoreTest.FailedWriteKeepsTheOldFileAndRetriesLater:PrefsStoreTest.AFailedBatchWriteLeavesTheOldFileWholeAndReportsEveryRecordUnwritten")
+    "FileLockTest.*:PrefsStoreTest.KilledWriterAlwaysLeavesAWholeFile:*Fifo*:PrefsStoreTest.FailedWriteKeepsTheOldFileAndRetriesLater:PrefsStoreTest.AFailedBatchWriteLeavesTheOldFileWholeAndReportsEveryRecordUnwritten:SettingsTest.AFailedWriteLeavesTheOldFileAndIsReported")
 set(RB_WEB_SKIP_test_core "DataFile.OnlyARegularFileWithinTheCapIsReadAndNothingBlocks")
 function(gtest_discover_tests target)
   target_link_options(${target} PRIVATE -sNODERAWFS=1 -sEXIT_RUNTIME=1)
