@@ -322,10 +322,14 @@ void EventSystem::DispatchInput(Input& input) {
 
 void EventSystem::DispatchNavigation(Input& input) {
   glm::ivec2 dir(0);
-  if (input.GetKey(Key::Up) || input.GetKey(Key::GamepadUp)) dir.y += 1;
-  if (input.GetKey(Key::Down) || input.GetKey(Key::GamepadDown)) dir.y -= 1;
-  if (input.GetKey(Key::Left) || input.GetKey(Key::GamepadLeft)) dir.x -= 1;
-  if (input.GetKey(Key::Right) || input.GetKey(Key::GamepadRight)) dir.x += 1;
+  // Held, or tapped so quickly that it went down and up within this one frame.
+  auto on = [&input](Key key, Key pad) {
+    return input.GetKey(key) || input.GetKeyDown(key) || input.GetKey(pad) || input.GetKeyDown(pad);
+  };
+  if (on(Key::Up, Key::GamepadUp)) dir.y += 1;
+  if (on(Key::Down, Key::GamepadDown)) dir.y -= 1;
+  if (on(Key::Left, Key::GamepadLeft)) dir.x -= 1;
+  if (on(Key::Right, Key::GamepadRight)) dir.x += 1;
   if (dir == glm::ivec2(0)) {
     glm::vec2 stick = input.LeftStick();
     if (std::max(std::fabs(stick.x), std::fabs(stick.y)) >= kStickNavigationThreshold) {

@@ -177,6 +177,15 @@ TEST_F(Navigation, ArrowsMoveTheFocusOverInteractableButtonsAndEnterPressesIt) {
   EXPECT_EQ(clicks, (Strings{"Shop", "Play"}));
 }
 
+TEST_F(Navigation, ATapShorterThanAFrameStillMovesTheFocus) {
+  for (const char* expected : {"Play", "Shop"}) {
+    input->Push(InputEvent::KeyPress(Key::Down));
+    input->Push(InputEvent::KeyRelease(Key::Down));  // a fast tap at a low frame rate: both in one frame
+    Frame(2);
+    EXPECT_EQ(Focused(), expected);
+  }
+}
+
 TEST_F(Navigation, AHeldDirectionRepeatsAfterADelay) {
   script.TapKey(Key::Down);
   Frame(2);  // Play
