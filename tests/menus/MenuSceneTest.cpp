@@ -194,9 +194,11 @@ TEST_F(MenuSceneTest, TheArrowsReachEveryOptionAndStayOnTheOptionsScreen) {
         if (Selectable* to = events->Selected(); to != from) todo.push_back(to);
       }
     }
-    for (Selectable* s : Current().FindAll<Selectable>())
-      if (inside(&s->Object(), root) && s->IsInteractableNow() && s->Navigable())
+    for (Selectable* s : Current().FindAll<Selectable>()) {
+      if (inside(&s->Object(), root) && s->IsInteractableNow() && s->Navigable()) {
         EXPECT_TRUE(seen.count(s)) << s->Object().Path() << " cannot be reached with the arrows";
+      }
+    }
   };
   check("OptionsPanel", "");
   for (const char* section : {"Controls", "Display", "Graphics", "Gameplay", "Accessibility"})
