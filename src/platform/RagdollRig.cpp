@@ -304,7 +304,34 @@ void RagdollRig::SetPinOverride(Bone bone, float weight) {
 float RagdollRig::EffectivePin(Bone bone) const {
   if (bone == Bone::Count) return 0.0f;
   float o = limbs[static_cast<std::size_t>(IndexOf(bone))].pinOverride;
-  return (o >= 0.0f ? o : std::clamp(pinWeight, 0.0f, 1.0f)) * BlowRecovery() * RiseRecovery();
+  const bool arm = bone == Bone::UpperArmR || bone == Bone::ForearmR || bone == Bone::HandR;
+  return (o >= 0.0f ? o : std::clamp(pinWeight, 0.0f, 1.0f)) * BlowRecovery() * RiseRecovery() *
+         (arm ? BiteRecovery() : 1.0f);
+}
+
+float RagdollRig::BiteRecovery() const {
+  if (biteStart < 0.0 || biteSeconds <= 0.0f) return 1.0f;
+  const float t = static_cast<float>((GetTime().GameTime() - biteStart) / biteSeconds);
+  if (t >= 1.0f) return 1.0f;
+  return biteGiveWay + (1.0f - biteGiveWay) * t * t;
+}
+
+void RagdollRig::Bite(const glm::vec3& along, float giveWay, float seconds) {
+  if (!built || !Enabled() || mode != RagdollMode::Animated) return;
+  const float len = glm::length(along);
+  if (!(len > 1e-4f)) return;
+  const glm::vec3 dir = along / len;
+  biteStart = GetTime().GameTime();
+  biteSeconds = std::max(seconds, 0.0f);
+  biteGiveWay = std::clamp(giveWay, 0.0f, 1.0f);
+  // The arm stops where the blade met the body: its motion onward is gone, what it had sideways stays.
+  for (Bone bone : {Bone::UpperArmR, Bone::ForearmR, Bone::HandR})
+    if (PhysicsBody* b = Limb(bone); b && !b->IsKinematic()) {
+      const glm::vec3 v = b->Velocity();
+      const float onward = glm::dot(v, dir);
+      if (onward > 0.0f) b->SetVelocity(v - dir * onward);
+      b->SetAngularVelocity(glm::vec3(0.0f));
+    }
 }
 
 float RagdollRig::BlowRecovery() const {

@@ -60,6 +60,12 @@ class RagdollRig : public Behaviour {
   void ApplyBlow(const glm::vec3& point, const glm::vec3& impulse, float giveWay, float seconds);
   // 0..1: how far the drive has given way now (1 while none).
   float BlowRecovery() const;
+  // A landed blow, felt by the wielder: the weapon arm stops where the blade met the body (its motion
+  // along `along` is taken out) and its drive gives way to `giveWay` for `seconds`, recovering, so the
+  // blade rests against what it struck and glances off it instead of following the swing through.
+  void Bite(const glm::vec3& along, float giveWay, float seconds);
+  // 0..1: how far the weapon arm's drive has given way now (1 while none).
+  float BiteRecovery() const;
 
   // A knock-down: from the animated pose, the drive lets go of every limb, the pelvis too, and the
   // body falls under weak muscles as in falling mode; while it lies, the walking capsule slides in
@@ -131,6 +137,9 @@ class RagdollRig : public Behaviour {
   double blowStart = -1.0;  // game time of the last blow; negative when none
   float blowSeconds = 0.0f;
   float blowGiveWay = 1.0f;
+  double biteStart = -1.0;  // game time of the last bite; negative when none
+  float biteSeconds = 0.0f;
+  float biteGiveWay = 1.0f;
   bool knockedDown = false;
   double riseStart = -1.0;  // game time the get-up began; negative when none
   float riseSeconds = 0.0f;
