@@ -117,7 +117,7 @@ void HitReaction::Bite(const Blow& blow) {
   RagdollRig* r = rig.Get();
   if (!r || r->IsKnockedDown()) return;
   ++bites;
-  r->Bite(blow.impulse, kBiteGiveWay, kBiteSeconds);
+  r->Bite(blow.impulse, kBiteHoldSeconds, kBiteReleaseSeconds);
 }
 
 bool HitReaction::TryKnockDown(const DamageReport& hit) {

@@ -49,8 +49,8 @@ class HitReaction : public Behaviour {
   static constexpr float kParryRecoilShare = 0.7f;
   static constexpr float kRecoilGiveWay = 0.35f;
   static constexpr float kRecoilSeconds = 0.35f;
-  static constexpr float kBiteGiveWay = 0.1f;  // the wielder's arm drive left when its blade meets a body
-  static constexpr float kBiteSeconds = 0.3f;
+  static constexpr float kBiteHoldSeconds = 0.2f;     // the wielder's arm holds where its blade met a body
+  static constexpr float kBiteReleaseSeconds = 0.3f;  // then follows its swing again
 
   Ref<FighterHealth> health;         // the one on this object when left empty
   Ref<RagdollRig> rig;               // likewise
