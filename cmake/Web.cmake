@@ -66,9 +66,10 @@ set(RB_WEB_TEST_DIRS engine/core engine/physics engine/ui engine/anim match figh
 # The browser has no processes to fork or kill, no advisory file locks (the page's Web Locks keep a
 # second tab off the save instead) and no FIFOs or devices, so those cases stay with the desktop suite.
 # Failed writes are forced with a file size limit (RLIMIT_FSIZE), which node's file system does not
-# honour; a FIFO, a device or /dev/zero cannot stand in for a save in the browser's file system.
+# honour; a FIFO, a device or /dev/zero cannot stand in for a save in the browser's file system; and a
+# file's time set back (to make a temp file look stale) does not hold there.
 set(RB_WEB_SKIP_test_platform
-    "FileLockTest.*:PrefsStoreTest.KilledWriterAlwaysLeavesAWholeFile:*Fifo*:PrefsStoreTest.FailedWriteKeepsTheOldFileAndRetriesLater:PrefsStoreTest.AFailedBatchWriteLeavesTheOldFileWholeAndReportsEveryRecordUnwritten")
+    "FileLockTest.*:PrefsStoreTest.KilledWriterAlwaysLeavesAWholeFile:*Fifo*:PrefsStoreTest.FailedWriteKeepsTheOldFileAndRetriesLater:PrefsStoreTest.AFailedBatchWriteLeavesTheOldFileWholeAndReportsEveryRecordUnwritten:SettingsTest.AFailedWriteLeavesTheOldFileAndIsReported:DurableFileTest.StaleTempFilesGoButAnotherWritersDoNot")
 set(RB_WEB_SKIP_test_core "DataFile.OnlyARegularFileWithinTheCapIsReadAndNothingBlocks")
 function(gtest_discover_tests target)
   target_link_options(${target} PRIVATE -sNODERAWFS=1 -sEXIT_RUNTIME=1)

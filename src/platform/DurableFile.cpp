@@ -41,12 +41,23 @@ bool IsTempOf(const std::string& file, std::string_view name) {
 
 // Moves the temp file to `target` without replacing anything there. A file system without
 // RENAME_NOREPLACE gets a hard link and an unlink, which refuses an existing name just the same.
+// One without hard links either (the browser's) gets a look and a rename: there a single tab
+// writes at a time (the page's Web Lock), so nothing can come between the two.
 int RenameNoReplace(const std::filesystem::path& temp, const std::filesystem::path& target) {
   if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
-  if (link(temp.c_str(), target.c_str()) != 0) return -1;
-  unlink(temp.c_str());
-  return 0;
+  if (link(temp.c_str(), target.c_str()) == 0) {
+    unlink(temp.c_str());
+    return 0;
+  }
+  if (errno != EMLINK && errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+  struct stat there {};
+  if (lstat(target.c_str(), &there) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  if (errno != ENOENT) return -1;
+  return rename(temp.c_str(), target.c_str());
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ struct Settings {
   float effectsVolume = 1.0f;  // 0..1, everything but the music
   bool invertX = false;        // mouse and right stick
   bool invertY = false;
-  float padDeadZone = 0.19f;  // 0..0.9 of a stick's travel
+  float padDeadZone = 0.15f;  // 0..0.9 of a stick's travel
 
   bool fullscreen = false;
   int windowWidth = 1280;  // "windowSize": "1280x720"

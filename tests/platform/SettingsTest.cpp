@@ -279,7 +279,7 @@ TEST_F(SettingsTest, AFailedWriteLeavesTheOldFileAndIsReported) {
     EXPECT_TRUE(store.Set("fov", 80, error)) << "the change holds for the run";
   }
   EXPECT_EQ(store.Current().fov, 80.0f);
-  EXPECT_TRUE(captured.Contains("could not be written")) << captured.Lines().back().text;
+  EXPECT_TRUE(captured.Contains("could not be written")) << captured.Lines().size() << " lines logged";
   EXPECT_EQ(Settings::Load(log, dir / "settings.json").fov, 60.0f);
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
     EXPECT_EQ(entry.path().filename(), "settings.json") << "a temp file was left behind";

@@ -14,6 +14,7 @@
 #include "engine/core/Scene.h"
 #include "match/GameManager.h"
 #include "platform/PrefsStore.h"
+#include "platform/TempDir.h"
 #include "replay/ReplayFile.h"
 #include "replay/ReplayPlayer.h"
 #include "replay/ReplayRecorder.h"
@@ -140,9 +141,8 @@ std::string FileBytes(const std::filesystem::path& p) {
 }
 
 TEST(ReplayMatchTest, WatchingAWonMatchPaysNothingIntoTheSaves) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "rb-replay-store-test";
-  std::filesystem::remove_all(dir);
-  auto game = MakeGame(dir);
+  rb::testing::TempDir dir;  // its own folder: suites run side by side on one machine
+  auto game = MakeGame(dir.Path());
   std::shared_ptr<const Replay> replay;
   for (std::uint64_t seed = 1; seed < 10 && (!replay || replay->result != "win"); ++seed)
     replay = RecordBotMatch(*game, "Game", "sword", seed);
@@ -177,7 +177,6 @@ TEST(ReplayMatchTest, WatchingAWonMatchPaysNothingIntoTheSaves) {
   // Watching records nothing either.
   EXPECT_EQ(ReplayRecorder::Find(*game)->Library()->List().size(), replaysBefore);
   game.reset();
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

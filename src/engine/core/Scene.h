@@ -71,6 +71,26 @@ class Scene {
     out.clear();
     for (auto* r : roots) CollectAll(*r, out);
   }
+  // FindAll's list without a walk: kept per type and walked again only after the hierarchy or an
+  // object's components changed (as ActiveWithTag). Read it at once, changing nothing meanwhile.
+  template <typename T>
+  const std::vector<T*>& Kept() const {
+    for (auto& k : kept)
+      if (k->type == std::type_index(typeid(T))) {
+        auto& list = static_cast<KeptList<T>&>(*k);
+        if (list.version != hierarchyVersion) {
+          FindAll(list.items);
+          list.version = hierarchyVersion;
+        }
+        return list.items;
+      }
+    auto list = std::make_unique<KeptList<T>>();
+    FindAll(list->items);
+    list->version = hierarchyVersion;
+    const std::vector<T*>& items = list->items;
+    kept.push_back(std::move(list));
+    return items;
+  }
   std::vector<SceneObject*> AllObjects(bool includeInactive) const;
   const std::vector<SceneObject*>& Roots() const { return roots; }
 
@@ -160,8 +180,9 @@ class Scene {
   template <typename F>
   void ForEachSystem(F&& f);
   std::vector<SystemEntry> systems;  // sorted by order, then creation
-  // Bumped whenever an object is made, destroyed, activated, reparented or retagged; objects keep
-  // their hierarchy activity, and the scene its tag lists, for one version.
+  // Bumped whenever an object is made, destroyed, activated, reparented, retagged or given a
+  // component; objects keep their hierarchy activity, and the scene its tag and component lists, for
+  // one version.
   std::uint64_t hierarchyVersion = 1;
   struct TagList {
     std::string tag;
@@ -169,6 +190,18 @@ class Scene {
     std::uint64_t version = 0;
   };
   mutable std::vector<std::unique_ptr<TagList>> tagLists;
+  struct KeptBase {
+    explicit KeptBase(std::type_index t) : type(t) {}
+    virtual ~KeptBase() = default;
+    std::type_index type;
+    std::uint64_t version = 0;
+  };
+  template <typename T>
+  struct KeptList : KeptBase {
+    KeptList() : KeptBase(std::type_index(typeid(T))) {}
+    std::vector<T*> items;
+  };
+  mutable std::vector<std::unique_ptr<KeptBase>> kept;
   int buildDepth = 0;
   bool unloading = false;
   bool needsCompact = false;

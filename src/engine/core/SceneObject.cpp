@@ -74,6 +74,7 @@ void SceneObject::Attach(std::unique_ptr<Behaviour> component) {
   component->object = this;
   Behaviour& b = *component;
   components.push_back(std::move(component));
+  ++scene.hierarchyVersion;  // the kept component lists
   scene.Register(b);
   if (constructed && ActiveInHierarchy()) scene.CreateBehaviour(b);
 }

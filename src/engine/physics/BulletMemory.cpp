@@ -66,7 +66,8 @@ int ClassFor(std::size_t size) {
 
 // Carves one chunk into blocks of class c and puts them on its free list.
 void Refill(Pool& pool, std::size_t c) {
-  auto* raw = static_cast<unsigned char*>(::operator new(kChunk));
+  // Aligned to the header's 16 bytes: a plain allocation is only 8-aligned in the browser build.
+  auto* raw = static_cast<unsigned char*>(::operator new (kChunk, std::align_val_t{alignof(Header)}));
   auto* chunk = reinterpret_cast<Pool::Chunk*>(raw);
   chunk->next = pool.chunks;
   pool.chunks = chunk;

@@ -51,7 +51,7 @@ Ray Camera::ScreenPointToRay(const glm::vec2& screen, const glm::vec2& size) con
 }
 
 Camera* Camera::FindMain(const Scene& scene) {
-  std::vector<Camera*> cameras = scene.FindAll<Camera>();
+  const std::vector<Camera*>& cameras = scene.Kept<Camera>();
   Camera* tagged = nullptr;
   Camera* first = nullptr;
   for (Camera* c : cameras) {

@@ -27,7 +27,7 @@ void Light::SetFog(const glm::vec3& srgb, float start, float end) {
 void Light::SetShadowDistance(float metres) { shadowDistance = std::max(metres, 1.0f); }
 
 Light* Light::FindSun(const Scene& scene) {
-  for (Light* l : scene.FindAll<Light>())
+  for (Light* l : scene.Kept<Light>())
     if (l->IsActiveAndEnabled()) return l;
   return nullptr;
 }

@@ -346,7 +346,7 @@ float SceneRenderer::FitShadow(const Camera& camera, const Light* sun, float asp
 // shadow's sphere into theirs.
 void SceneRenderer::CollectMeshes(const Scene& scene, const Planes& planes, bool shadows, const glm::mat4& lightView,
                                   float shadowRadius, PassStats& stats) {
-  for (MeshRenderer* mr : scene.FindAll<MeshRenderer>()) {
+  for (MeshRenderer* mr : scene.Kept<MeshRenderer>()) {
     if (!mr->Enabled()) continue;
     const auto& mesh = mr->GetMesh();
     if (!mesh || mesh->Empty()) continue;
@@ -512,7 +512,7 @@ void SceneRenderer::DrawParticles(const Scene& scene, const Lighting& l, const C
   scratch.clear();
   std::size_t blended = 0;
   std::vector<const ParticleSystem*> systems;
-  for (const ParticleSystem* ps : scene.FindAll<ParticleSystem>())
+  for (const ParticleSystem* ps : scene.Kept<ParticleSystem>())
     if (ps->Enabled() && !ps->Particles().empty()) systems.push_back(ps);
   if (systems.empty()) return;
   // Blended ones first, then the glowing ones on top.

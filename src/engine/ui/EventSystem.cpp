@@ -236,8 +236,9 @@ bool EventSystem::CanNavigateTo(const Selectable& s) const {
 }
 
 bool EventSystem::CursorWanted() const {
-  return scene.FindFirst<FocusScope>(
-             [](FocusScope& scope) { return scope.needsCursor && scope.IsActiveAndEnabled(); }) != nullptr;
+  for (FocusScope* scope : scene.Kept<FocusScope>())
+    if (scope->needsCursor && scope->IsActiveAndEnabled()) return true;
+  return false;
 }
 
 void EventSystem::FollowTopScope() {

@@ -13,7 +13,7 @@ namespace rb {
 
 class Selectable;
 
-class FocusScope : public Behaviour {
+class FocusScope final : public Behaviour {
   RB_BEHAVIOUR(FocusScope)
  public:
   // Default guard for panels that appear during play.

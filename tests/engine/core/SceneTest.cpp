@@ -57,7 +57,7 @@ TEST_F(Lookups, FindsActiveObjectsInSceneOrderAndChildrenAlsoWhenInactive) {
   EXPECT_EQ(&scene().FindFirst<Marker>()->Object(), scene().Find("a"));
 }
 
-// The kept activity answers and tag lists against a fresh walk, after each kind of change.
+// The kept activity answers, tag lists and component lists against a fresh walk, after each kind of change.
 TEST_F(Lookups, KeptActivityAndTagListsFollowActivationReparentingRetaggingAndDestroys) {
   auto check = [&](const char* step) {
     SCOPED_TRACE(step);
@@ -73,6 +73,11 @@ TEST_F(Lookups, KeptActivityAndTagListsFollowActivationReparentingRetaggingAndDe
       EXPECT_EQ(scene().FindAllWithTag(tag), walked) << tag;
       EXPECT_EQ(scene().FindWithTag(tag), walked.empty() ? nullptr : walked.front()) << tag;
     }
+    std::vector<Marker*> markers;
+    for (SceneObject* o : scene().AllObjects(false))
+      for (Marker* m : o->GetComponents<Marker>()) markers.push_back(m);
+    EXPECT_EQ(scene().Kept<Marker>(), markers);
+    EXPECT_EQ(scene().FindAll<Marker>(), markers);
   };
   SceneObject& a = *scene().Find("a");
   SceneObject& b = *scene().Find("b");
@@ -100,6 +105,8 @@ TEST_F(Lookups, KeptActivityAndTagListsFollowActivationReparentingRetaggingAndDe
   b.SetTag("Player");
   check("retagged");
   EXPECT_EQ(scene().FindWithTag("Player"), &b);
+  b.AddComponent<Marker>();
+  check("a component added to an object already there");
   scene().Destroy(deep);
   engine.RunFrame(1.0 / 60);
   check("destroyed");
