@@ -21,7 +21,7 @@ void FighterHealth::TakeBlow(const Blow& blow) {
 void FighterHealth::Report(float taken, bool blocked, bool killing) {
   static const Blow kConsole{};
   const Blow& blow = landing ? *landing : kConsole;
-  if (landing) {
+  if (landing && GetEngine().GetTrace().Enabled()) {  // no record built for nobody: a blow allocates nothing
     GetEngine().GetTrace().Record("hit", {{"attacker", blow.attacker ? blow.attacker->Path() : std::string()},
                                           {"target", Object().Path()},
                                           {"weapon", blow.weapon},

@@ -13,6 +13,7 @@ Decal& DecalSystem::Add(const glm::vec3& position, float size, const glm::vec4& 
                         const glm::vec3& normal) {
   if (decals.size() >= limit)
     decals.erase(decals.begin(), decals.begin() + static_cast<std::ptrdiff_t>(decals.size() - limit + 1));
+  if (decals.capacity() < limit) decals.reserve(limit);  // room for the cap at once, not a regrowth per few splats
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   Decal d;
   d.position = position;
