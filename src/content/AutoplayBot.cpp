@@ -31,6 +31,8 @@ constexpr double kThreatWindow = 0.4;     // of an attack clip: the wind-up befo
 constexpr float kFacingToAttack = 40.0f;  // degrees off the target at most for a swing
 constexpr double kStuckTime = 1.2;        // game seconds walking without getting anywhere
 constexpr double kSidestepTime = 0.8;
+constexpr float kTooClose = 0.5f;  // of the weapon's reach: inside this the blade sweeps past the body
+constexpr double kBackOffTime = 0.5;
 constexpr double kRetryClick = 3.0;  // real seconds before a panel click that loaded nothing is tried again
 
 glm::vec3 Flat(glm::vec3 v) {
@@ -161,7 +163,7 @@ void AutoplayBot::BeginFrame(Engine& engine) {
         enemies.clear();
         for (SceneObject* e : current->FindAllWithTag("Ai")) enemies.push_back(e);
         phase = manager->MatchEnded() ? Phase::Ended : Phase::Fighting;
-        stuckFor = sidestepFor = 0.0;
+        stuckFor = sidestepFor = backOffFor = 0.0;
       }
       break;
     case Phase::Fighting:
@@ -289,6 +291,12 @@ void AutoplayBot::Fight(Engine& engine, GameManager& manager) {
 
   glm::vec3 want(0.0f);
   if (best > reach * 0.85f || off > 30.0f) want = toward;
+  // Pressed against its target (a body that got up at its feet), the weapon reaches past it: step back.
+  if (best < reach * kTooClose) backOffFor = kBackOffTime;
+  if (backOffFor > 0.0) {
+    backOffFor -= dt;
+    want = -toward;
+  }
   // Walking into something that does not give way: step aside for a moment.
   if (glm::length(want) > 0.0f) {
     float moved = glm::length(glm::vec2(at.x - lastPosition.x, at.z - lastPosition.z));

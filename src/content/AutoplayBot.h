@@ -97,6 +97,7 @@ class AutoplayBot : public EngineModule {
   glm::vec3 lastPosition{0.0f};
   double stuckFor = 0.0;
   double sidestepFor = 0.0;
+  double backOffFor = 0.0;  // stepping back from a target too close to hit
   float sidestepSign = 1.0f;
 };
 

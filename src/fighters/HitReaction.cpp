@@ -80,7 +80,10 @@ void HitReaction::React(const DamageReport& hit) {
   // The hit-stop, on the struck fighter and on the wielder's swing.
   if (Animator* a = animator.Get()) a->HoldFor(kHitStopSeconds);
   if (blow.attacker && blow.attacker != &Object())
-    if (HitReaction* wielder = blow.attacker->GetComponent<HitReaction>()) wielder->HoldSwing();
+    if (HitReaction* wielder = blow.attacker->GetComponent<HitReaction>()) {
+      wielder->HoldSwing();
+      if (!hit.blocked) wielder->Bite(blow);
+    }
 
   if (CameraShake* s = shake.Get(); s && blow.attacker)
     s->Kick(std::min(1.0f, push * share / kFullShakeImpulse) * (hit.killing ? 1.5f : 1.0f));
@@ -105,6 +108,16 @@ void HitReaction::Recoil(const Blow& blow, bool parried) {
   if (!hand) return;
   const float share = parried ? kParryRecoilShare : kRecoilShare;
   r->ApplyBlow(hand->Position(), -blow.impulse * share, kRecoilGiveWay, kRecoilSeconds);
+}
+
+void HitReaction::Bite(const Blow& blow) {
+  if (!IsActiveAndEnabled()) return;
+  FighterHealth* h = health.Get();
+  if (h && h->DeathHandled()) return;
+  RagdollRig* r = rig.Get();
+  if (!r || r->IsKnockedDown()) return;
+  ++bites;
+  r->Bite(blow.impulse, kBiteHoldSeconds, kBiteReleaseSeconds);
 }
 
 bool HitReaction::TryKnockDown(const DamageReport& hit) {
@@ -153,6 +166,7 @@ void HitReaction::Describe(nlohmann::json& out) const {
   out["reactions"] = reactions;
   out["knockDowns"] = knockDowns;
   out["recoils"] = recoils;
+  out["bites"] = bites;
 }
 
 }  // namespace rb

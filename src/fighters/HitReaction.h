@@ -3,10 +3,10 @@
 // drive gives way and recovers (a stagger; heavy weapons buckle it longer); all but holds its
 // animation for a moment (a hit-stop of its own clock only: the match clock, the countdown and the
 // time scale run on), and the wielder's swing with it; kicks the camera shake by the blow; and on a blocked blow throws
-// sparks. A blocked blow clangs off the guard (a parry, the guard raised just in time, rings brighter) and the
-// attacker's weapon recoils: its arm is thrown back and its swing stops hurting.
-// A hard unblocked blow of a heavy weapon knocks the fighter down: the rig lets the body fall, it
-// lies for kDownSeconds, then gets up over kRiseSeconds; it neither walks nor attacks meanwhile.
+// sparks. An unguarded blow bites: the wielder's blade stops in the body it met. A blocked blow clangs off the guard (a
+// parry, the guard raised just in time, rings brighter) and the attacker's weapon recoils: its arm is thrown back and
+// its swing stops hurting. A hard unblocked blow of a heavy weapon knocks the fighter down: the rig lets the body fall,
+// it lies for kDownSeconds, then gets up over kRiseSeconds; it neither walks nor attacks meanwhile.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -49,6 +49,8 @@ class HitReaction : public Behaviour {
   static constexpr float kParryRecoilShare = 0.7f;
   static constexpr float kRecoilGiveWay = 0.35f;
   static constexpr float kRecoilSeconds = 0.35f;
+  static constexpr float kBiteHoldSeconds = 0.2f;     // the wielder's arm holds where its blade met a body
+  static constexpr float kBiteReleaseSeconds = 0.3f;  // then follows its swing again
 
   Ref<FighterHealth> health;         // the one on this object when left empty
   Ref<RagdollRig> rig;               // likewise
@@ -61,6 +63,7 @@ class HitReaction : public Behaviour {
   int Reactions() const { return reactions; }
   int KnockDowns() const { return knockDowns; }
   int Recoils() const { return recoils; }
+  int Bites() const { return bites; }
 
   // This fighter's blow landed on a living body: its own swing holds for the hit-stop too, at most once
   // in kSwingHoldSpacing (a blade resting in a body touches it again and again).
@@ -68,6 +71,10 @@ class HitReaction : public Behaviour {
   // This fighter's blow met a guard: the arm is thrown back against the blade's motion and the
   // swing's window shuts.
   void Recoil(const Blow& blow, bool parried);
+  // This fighter's blow landed on a living body unguarded: the blade stops where it met it and the arm
+  // gives way, so it rests in the body and glances off rather than passing through. The swing's
+  // animation, its timing and its window run on as they were.
+  void Bite(const Blow& blow);
 
   void OnCreate() override;
   void OnFirstFrame() override;
@@ -81,6 +88,7 @@ class HitReaction : public Behaviour {
   int reactions = 0;
   int knockDowns = 0;
   int recoils = 0;
+  int bites = 0;
   double lastSwingHold = -1e9;
   double downSince = 0.0;
   double standingFrom = -1e9;  // game time from which the fighter may be floored again

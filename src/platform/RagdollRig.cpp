@@ -307,6 +307,43 @@ float RagdollRig::EffectivePin(Bone bone) const {
   return (o >= 0.0f ? o : std::clamp(pinWeight, 0.0f, 1.0f)) * BlowRecovery() * RiseRecovery();
 }
 
+bool RagdollRig::IsWeaponArm(Bone bone) {
+  return bone == Bone::UpperArmR || bone == Bone::ForearmR || bone == Bone::HandR;
+}
+
+float RagdollRig::BiteHold() const {
+  if (biteStart < 0.0) return 0.0f;
+  const float t = static_cast<float>(GetTime().GameTime() - biteStart);
+  if (t <= biteHold) return 1.0f;
+  if (biteRelease <= 0.0f || t >= biteHold + biteRelease) return 0.0f;
+  const float u = (t - biteHold) / biteRelease;
+  return 1.0f - u * u * (3.0f - 2.0f * u);
+}
+
+void RagdollRig::Bite(const glm::vec3& along, float hold, float release) {
+  if (!built || !Enabled() || mode != RagdollMode::Animated) return;
+  const float len = glm::length(along);
+  if (!(len > 1e-4f)) return;
+  const glm::vec3 dir = along / len;
+  biteStart = GetTime().GameTime();
+  biteHold = std::max(hold, 0.0f);
+  biteRelease = std::max(release, 0.0f);
+  const glm::quat rootInv = glm::inverse(GetTransform().Rotation());
+  const glm::vec3 rootPos = GetTransform().Position();
+  // The arm stops where the blade met the body: its motion onward is gone, what it had sideways stays,
+  // and the drive holds it there.
+  for (std::size_t i = 0; i < kBoneCount; ++i) {
+    PhysicsBody* b = limbs[i].body.Get();
+    if (!IsWeaponArm(static_cast<Bone>(i)) || !b || b->IsKinematic()) continue;
+    limbs[i].heldPos = rootInv * (b->Position() - rootPos);
+    limbs[i].heldRot = glm::normalize(rootInv * b->Rotation());
+    const glm::vec3 v = b->Velocity();
+    const float onward = glm::dot(v, dir);
+    if (onward > 0.0f) b->SetVelocity(v - dir * onward);
+    b->SetAngularVelocity(glm::vec3(0.0f));
+  }
+}
+
 float RagdollRig::BlowRecovery() const {
   if (blowStart < 0.0 || blowSeconds <= 0.0f) return 1.0f;
   const float t = static_cast<float>((GetTime().GameTime() - blowStart) / blowSeconds);
@@ -429,8 +466,16 @@ void RagdollRig::OnPhysicsStep() {
         continue;
       }
       float pin = EffectivePin(static_cast<Bone>(i));
-      if (pin > 0.0f)
-        body->DriveToward(pos, rot, limb.animVelocity, limb.animAngularVelocity, pin * kPinFrequency, kPinDamping);
+      glm::vec3 velocity = limb.animVelocity;
+      glm::vec3 angular = limb.animAngularVelocity;
+      // A bitten arm holds where its blade met the body, and gives way to the swing as the bite ends.
+      if (const float held = IsWeaponArm(static_cast<Bone>(i)) ? BiteHold() : 0.0f; held > 0.0f) {
+        pos = glm::mix(pos, predicted + rootRot * limb.heldPos, held);
+        rot = glm::slerp(rot, rootRot * limb.heldRot, held);
+        velocity = glm::mix(velocity, rootVelocity, held);
+        angular *= 1.0f - held;
+      }
+      if (pin > 0.0f) body->DriveToward(pos, rot, velocity, angular, pin * kPinFrequency, kPinDamping);
     } else if (mode == RagdollMode::Falling && i > 0) {
       PhysicsBody* parent = limbs[static_cast<std::size_t>(kBones[i].parent)].body.Get();
       float weight = std::clamp(fallingMuscleWeight, 0.0f, 1.0f);

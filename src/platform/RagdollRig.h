@@ -60,6 +60,13 @@ class RagdollRig : public Behaviour {
   void ApplyBlow(const glm::vec3& point, const glm::vec3& impulse, float giveWay, float seconds);
   // 0..1: how far the drive has given way now (1 while none).
   float BlowRecovery() const;
+  // A landed blow, felt by the wielder: the weapon arm stops where the blade met the body. Its motion
+  // along `along` is taken out, and the arm's drive holds the pose it had at the contact for `hold`
+  // seconds instead of following the swing, then lets go back to the animation over `release` seconds,
+  // so the blade rests against what it struck and glances off it rather than passing through.
+  void Bite(const glm::vec3& along, float hold, float release);
+  // 0..1: how much the weapon arm holds the pose of the contact now (0 while none).
+  float BiteHold() const;
 
   // A knock-down: from the animated pose, the drive lets go of every limb, the pelvis too, and the
   // body falls under weak muscles as in falling mode; while it lies, the walking capsule slides in
@@ -108,8 +115,11 @@ class RagdollRig : public Behaviour {
     glm::quat written{1, 0, 0, 0};  // the local rotation the rig last put on the bone
     bool hasWritten = false;
     float pinOverride = -1.0f;  // < 0: none
+    glm::vec3 heldPos{0.0f};    // the pose a bite holds, relative to the root object
+    glm::quat heldRot{1, 0, 0, 0};
   };
 
+  static bool IsWeaponArm(Bone bone);
   bool Build();
   void CaptureTargets();
   void ApplyPose();
@@ -131,6 +141,9 @@ class RagdollRig : public Behaviour {
   double blowStart = -1.0;  // game time of the last blow; negative when none
   float blowSeconds = 0.0f;
   float blowGiveWay = 1.0f;
+  double biteStart = -1.0;  // game time of the last bite; negative when none
+  float biteHold = 0.0f;
+  float biteRelease = 0.0f;
   bool knockedDown = false;
   double riseStart = -1.0;  // game time the get-up began; negative when none
   float riseSeconds = 0.0f;

@@ -8,6 +8,7 @@
 
 #include "ContentWorld.h"
 #include "content/FighterFactory.h"
+#include "content/FighterMeshes.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/Skeleton.h"
 #include "engine/core/Trace.h"
@@ -303,6 +304,89 @@ TEST_F(Corpses, BareFistsStayOnTheBody) {
   Run(0.5);
   EXPECT_EQ(fist->Parent(), hand);
   EXPECT_FALSE(fist->GetComponent<SwordBloodSpawner>()->Dropped());
+}
+
+// --- A blade meeting a body ------------------------------------------------------------------------
+
+class Bites : public ContentWorld {};
+
+// The player's sword swung at a still enemy standing within reach: how close to the enemy's axis the
+// blade comes (the least ground distance of any point of it), before and after the blow lands.
+TEST_F(Bites, ASwordThatMeetsATorsoStopsAtItInsteadOfPassingThrough) {
+  Prefs().SetString("selected_weapon", "sword", false);
+  Prefs().SetString("purchased_weapons", "hands,sword", false);
+  Load("Game");
+  StartMatch();
+  SceneObject& player = *Player();
+  std::vector<SceneObject*> all = Enemies();
+  ASSERT_FALSE(all.empty());
+  SceneObject& enemy = *all.front();
+  for (SceneObject* e : all)
+    if (e != &enemy) e->SetActive(false);
+  enemy.GetComponent<RagdollEnemyAI>()->SetEnabled(false);
+  const glm::vec3 p = player.GetTransform().Position();
+  const glm::vec3 fwd =
+      glm::normalize(glm::vec3(player.GetTransform().Forward().x, 0, player.GetTransform().Forward().z));
+  enemy.GetComponent<PhysicsBody>()->Teleport(p + fwd * 1.0f, enemy.GetTransform().Rotation());
+  Run(0.5);
+  SceneObject* sword = player.FindDescendant(fighter::kSwordObject);
+  ASSERT_NE(sword, nullptr);
+  auto closest = [&] {
+    const glm::vec3 axis = enemy.GetTransform().Position();
+    float best = 1e9f;
+    for (int i = 0; i <= 10; ++i) {
+      using namespace weapongeo;
+      const float z = kSwordBladeStart + (kSwordBladeEnd - kSwordBladeStart) * static_cast<float>(i) / 10.0f;
+      glm::vec3 at = sword->GetTransform().TransformPoint({0, 0, z}) - axis;
+      const float height = at.y;
+      at.y = 0.0f;
+      if (height > 0.3f && height < 1.6f) best = std::min(best, glm::length(at));
+    }
+    return best;
+  };
+  auto& wielder = *player.GetComponent<HitReaction>();
+  ScriptedInput hand(In());
+  hand.ClickButton(0);
+  int hitFrame = -1;
+  float deepest = 1e9f;
+  for (int i = 0; i < 90 && (hitFrame < 0 || i - hitFrame <= 30); ++i) {
+    engine.RunFrame(kFrame);
+    if (hitFrame < 0 && wielder.Bites() > 0) hitFrame = i;
+    if (hitFrame >= 0) deepest = std::min(deepest, closest());
+  }
+  ASSERT_GE(hitFrame, 0) << "the blow landed";
+  EXPECT_EQ(wielder.Bites(), 1);
+  int hits = 0;
+  for (const nlohmann::json& r : engine.GetTrace().Records()) hits += r["type"] == "hit" ? 1 : 0;
+  EXPECT_EQ(hits, 1) << "one swing, one blow";
+  // Passing through, the blade crosses the enemy's axis (about 0.02 m from it); stopped, it rests in
+  // the body's front (about 0.11 m), then glances back out as the swing ends.
+  EXPECT_GT(deepest, 0.06f);
+  EXPECT_GT(closest(), fighter::kCapsuleRadius * 0.6f);
+}
+
+// Only a blow that lands unguarded on a living body bites; one on the guard recoils instead.
+TEST_F(FallAndRise, OnlyAnUnguardedBlowOnALivingBodyStopsTheWieldersBlade) {
+  SceneObject& player = *Player();
+  auto& controller = *player.GetComponent<RagdollRigidbodyController>();
+  auto& attacker = *enemy->GetComponent<HitReaction>();
+  Blow b = Heavy(player);
+  b.attacker = enemy;
+  b.weapon = "Sword";
+  b.knockDown = false;
+  b.impulse = glm::vec3(0, 0, 40);
+  controller.isBlocking = true;
+  player.GetComponent<PlayerHP>()->TakeBlow(b);
+  controller.isBlocking = false;
+  EXPECT_EQ(attacker.Bites(), 0);
+  EXPECT_EQ(attacker.Recoils(), 1);
+  EXPECT_EQ(Rig(*enemy).BiteHold(), 0.0f);
+  Run(0.5);
+  player.GetComponent<PlayerHP>()->TakeBlow(b);
+  EXPECT_EQ(attacker.Bites(), 1);
+  EXPECT_EQ(Rig(*enemy).BiteHold(), 1.0f) << "the arm holds where the blade met the body";
+  Run(HitReaction::kBiteHoldSeconds + HitReaction::kBiteReleaseSeconds + 0.05);
+  EXPECT_EQ(Rig(*enemy).BiteHold(), 0.0f) << "and follows its swing again";
 }
 
 }  // namespace
