@@ -192,6 +192,10 @@ std::size_t PhysicsWorld::ColliderCount() const {
 }
 
 void PhysicsWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
+  // A collider whose object has not been created yet (an inactive weapon, say) gets its record here:
+  // it must know its world to give the record back when it goes.
+  for (Collider* c : {&a, &b})
+    if (!c->world) c->world = this;
   ColliderRecord& ra = impl->EnsureCollider(a);
   ColliderRecord& rb = impl->EnsureCollider(b);
   std::uint64_t key = FilterData::Key(ra.id, rb.id);

@@ -109,6 +109,34 @@ TEST_F(Filtering, AnIgnoredPairPassesThroughUntilItIsNoLongerIgnored) {
   EXPECT_GT(glm::length(high.GetTransform().Position() - low.GetTransform().Position()), 0.45f);  // pushed apart
 }
 
+TEST_F(Filtering, ACollidersNeverCreatedCanBeIgnoredAndLaterWokenOrDestroyed) {
+  // A dead fighter's spare weapons, built inactive, are told to ignore its dropped blade.
+  Floor();
+  SceneObject& ball = Ball("Ball", {0, 0.25f, 0});
+  auto hidden = [&](const std::string& name) -> SceneObject& {
+    scene->BeginBuild();  // built inactive: none of its parts is created
+    SceneObject& o = scene->CreateObject(name);
+    o.SetActive(false);
+    o.GetTransform().SetPosition({0, 0.75f, 0});
+    o.AddComponent<PhysicsBody>(1.0f);
+    o.AddComponent<Collider>().SetSphere(0.25f);
+    scene->EndBuild();
+    Physics::IgnoreCollision(*ball.GetComponent<Collider>(), *o.GetComponent<Collider>());
+    return o;
+  };
+  SceneObject& woken = hidden("Woken");
+  SceneObject& gone = hidden("Gone");
+  woken.GetComponent<Collider>()->SetSphere(0.2f);  // a change before it exists
+  woken.SetActive(true);
+  Simulate(0.5);
+  EXPECT_NEAR(woken.GetTransform().Position().y, 0.2f, 0.02f) << "it sank through the ignored ball";
+  // Destroyed without ever being created, it gives back what the ignoring recorded (the sanitizer
+  // build finds a record left pointing at it when the world goes).
+  scene->Destroy(gone);
+  Steps(2);
+  EXPECT_EQ(World().ColliderCount(), 3u);
+}
+
 TEST_F(Filtering, PartsOfOneFighterNeverTouchEachOtherButTouchOthers) {
   auto fighter = [&](const std::string& name, float x) -> SceneObject& {
     SceneObject& root = scene->CreateObject(name);
