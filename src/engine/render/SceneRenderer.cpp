@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -100,6 +101,7 @@ SceneRenderer::~SceneRenderer() {
 int SceneRenderer::VariantFor(int taps) { return taps >= 9 ? 3 : taps >= 4 ? 2 : taps >= 1 ? 1 : 0; }
 
 bool SceneRenderer::Init(std::string& error, ShaderBinaryCache* cache) {
+  binaryCache = cache;
   const int taps[kShadowVariants] = {0, 1, 4, 9};
   constexpr ShaderDialect d = ShaderProgram::kDialect;
   for (int v = 0; v < kShadowVariants; ++v) {
@@ -156,6 +158,21 @@ bool SceneRenderer::Init(std::string& error, ShaderBinaryCache* cache) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   return true;
+}
+
+ShaderProgram& SceneRenderer::FadedProgram(int variant) {
+  if (!fadedBuilt[variant]) {
+    fadedBuilt[variant] = true;
+    std::string error;
+    const int taps[kShadowVariants] = {0, 1, 4, 9};
+    std::string defines = std::string(shaders::kFadedDefines) + shaders::LightingDefines(taps[variant]);
+    if (!fadedPrograms[variant].Build("mesh-faded", shaders::kMeshVertex, shaders::kMeshFragment, error, defines,
+                                      ShaderProgram::kDialect, binaryCache))
+      std::fprintf(stderr, "ragbrawl: the faded mesh shader does not build; faded meshes draw solid: %s\n",
+                   error.c_str());
+  }
+  // Drawn solid when it could not be built (every variant builds from the same sources as the solid one).
+  return fadedPrograms[variant].Id() ? fadedPrograms[variant] : meshPrograms[variant];
 }
 
 void SceneRenderer::FreeTargets() {
@@ -363,7 +380,8 @@ void SceneRenderer::CollectMeshes(const Scene& scene, const Planes& planes, bool
                       glm::vec4(SrgbToLinear(mr->FlashColour()), mr->FlashAmount()),
                       glm::vec4(std::clamp(mr->Fade(), 0.0f, 1.0f), 0.0f, 0.0f, 0.0f)};
     if (SphereVisible(planes, centre, radius)) {
-      Batch& b = (seeThrough ? transparent : opaque).For(g, m.doubleSided);
+      BatchList& list = seeThrough ? transparent : inst.fade.x < 0.999f ? faded : opaque;
+      Batch& b = list.For(g, m.doubleSided);
       b.instances.push_back(inst);
       b.large = b.large || radius >= kPrepassRadius;
       ++stats.instances;
@@ -395,6 +413,7 @@ void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 sc
                          double gameTime, PassStats& stats) {
   if (++frames % 120 == 0) meshes.Sweep();
   opaque.Reset();
+  faded.Reset();
   transparent.Reset();
   shadowCasters.Reset();
   screen = glm::max(screen, glm::ivec2(1));
@@ -453,6 +472,12 @@ void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 sc
   meshProgram.Use();
   SetLighting(meshProgram, l);
   DrawBatches(opaque, false, stats);
+  if (faded.used > 0 || transparent.used > 0) {
+    ShaderProgram& fadedProgram = FadedProgram(VariantFor(l.shadowTaps));
+    fadedProgram.Use();
+    SetLighting(fadedProgram, l);
+    DrawBatches(faded, false, stats);
+  }
 
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);
@@ -460,7 +485,7 @@ void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 sc
   DrawDecals(scene, l, decalPrograms[VariantFor(l.shadowTaps)], gameTime, stats);
   if (transparent.used > 0) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    meshProgram.Use();
+    FadedProgram(VariantFor(l.shadowTaps)).Use();  // a see-through mesh may be faded too
     DrawBatches(transparent, false, stats);
   }
   glDisable(GL_CULL_FACE);

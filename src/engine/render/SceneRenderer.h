@@ -97,12 +97,17 @@ class SceneRenderer {
   static constexpr int kShadowVariants = 4;
   static int VariantFor(int shadowTaps);
   ShaderProgram meshPrograms[kShadowVariants], decalPrograms[kShadowVariants];
+  // The dithering mesh programs, built the first time a faded mesh is drawn (most frames have none).
+  ShaderProgram fadedPrograms[kShadowVariants];
+  bool fadedBuilt[kShadowVariants] = {};
+  ShaderProgram& FadedProgram(int variant);
+  ShaderBinaryCache* binaryCache = nullptr;
   ShaderProgram depthProgram, particleProgram, presentProgram;
   ShaderProgram fxaaPrograms[2];  // edge smoothing 1 and 2
   bool skipDecode = false;        // the driver can read the sRGB target's stored values as they are
   int smoothing = 0;              // the last drawn level's edge smoothing, for Present
   MeshCache meshes;
-  BatchList opaque, transparent, shadowCasters;
+  BatchList opaque, faded, transparent, shadowCasters;  // faded: solid but dithered, drawn by fadedPrograms
   std::vector<MeshInstance> upload;  // one pass's instances, contiguous
   unsigned int instanceBuffer = 0;
   unsigned int quadBuffer = 0, particleVao = 0, particleBuffer = 0, decalVao = 0, decalBuffer = 0, emptyVao = 0;

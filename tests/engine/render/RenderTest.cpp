@@ -601,8 +601,8 @@ TEST(ShaderDialects, EveryShaderCompilesAsGlslEs300) {
       if (!s.lit && taps > 0) continue;
       ShaderProgram p;
       std::string error;
-      EXPECT_TRUE(p.Build(s.name, s.vertex, s.fragment, error, s.lit ? shaders::LightingDefines(taps) : std::string(),
-                          ShaderDialect::Es))
+      const std::string defines = s.defines + (s.lit ? shaders::LightingDefines(taps) : std::string());
+      EXPECT_TRUE(p.Build(s.name, s.vertex, s.fragment, error, defines, ShaderDialect::Es))
           << error;
     }
   }
