@@ -402,14 +402,11 @@ void main() {
 )";
 
 const std::vector<Source>& All() {
-  static const std::vector<Source> kAll = {{"mesh", kMeshVertex, kMeshFragment, true},
-                                           {"mesh-faded", kMeshVertex, kMeshFragment, true, kFadedDefines},
-                                           {"depth", kDepthVertex, kDepthFragment, false},
-                                           {"particle", kParticleVertex, kParticleFragment, true},
-                                           {"decal", kDecalVertex, kDecalFragment, true},
-                                           {"present", kPresentVertex, kPresentFragment, false},
-                                           {"fxaa", kPresentVertex, kFxaaFragment, false},
-                                           {"ui", kUiVertex, kUiFragment, false}};
+  static const std::vector<Source> kAll = {
+      {"mesh", kMeshVertex, kMeshFragment, true},     {"mesh-faded", kMeshVertex, kMeshFragment, true, kFadedDefines},
+      {"depth", kDepthVertex, kDepthFragment, false}, {"particle", kParticleVertex, kParticleFragment, true},
+      {"decal", kDecalVertex, kDecalFragment, true},  {"present", kPresentVertex, kPresentFragment, false},
+      {"fxaa", kPresentVertex, kFxaaFragment, false}, {"ui", kUiVertex, kUiFragment, false}};
   return kAll;
 }
 

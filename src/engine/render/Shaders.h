@@ -11,8 +11,8 @@ struct Source {
   const char* name;
   const char* vertex;
   const char* fragment;
-  bool lit;                    // uses the shared lighting code, which needs LightingDefines
-  const char* defines = "";    // the program's own, before LightingDefines
+  bool lit;                  // uses the shared lighting code, which needs LightingDefines
+  const char* defines = "";  // the program's own, before LightingDefines
 };
 const std::vector<Source>& All();  // every program the renderer builds
 
