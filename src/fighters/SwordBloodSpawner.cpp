@@ -19,6 +19,7 @@
 #include "fighters/AiHP.h"
 #include "fighters/FighterMath.h"
 #include "fighters/HitReaction.h"
+#include "fighters/LandingSound.h"
 #include "fighters/PlayerHP.h"
 #include "platform/RagdollHitReceiver.h"
 
@@ -230,6 +231,15 @@ void SwordBloodSpawner::Drop() {
   // Out of the hand it left, not wedged against it.
   if (SceneObject* wielder = owner.Get())
     for (Collider* c : wielder->GetComponentsInChildren<Collider>(true)) Physics::IgnoreCollision(shape, *c);
+  // It knocks on what it lands on, louder the harder it comes down.
+  auto& emitter = loose.AddComponent<AudioEmitter>();
+  emitter.SetSpatialBlend(SpatialBlend::ThreeD);
+  emitter.SetMinDistance(kAudioMinDistance);
+  emitter.SetMaxDistance(kAudioMaxDistance);
+  auto& landing = loose.AddComponent<LandingSound>();
+  landing.audioSource = &emitter;
+  landing.body = &body;
+  landing.clips = otherSounds;
   looseWeapon = &loose;
   weapon.SetActive(false);
 }

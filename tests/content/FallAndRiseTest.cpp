@@ -18,6 +18,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "fighters/AttackEvent.h"
 #include "fighters/HitReaction.h"
+#include "fighters/LandingSound.h"
 #include "fighters/RagdollEnemyAI.h"
 #include "fighters/RagdollRigidbodyController.h"
 #include "fighters/SwordBloodSpawner.h"
@@ -284,6 +285,13 @@ TEST_F(Corpses, TheDeadHandLetsGoOfItsWeaponWhichFallsAndLiesHarmlessOnTheGround
   const glm::vec3 hand = player.FindDescendant("Hand.R")->GetTransform().Position();
   EXPECT_GT(glm::length(at - hand), 0.1f) << "apart from the hand";
   EXPECT_LT(glm::length(at - hand), 1.5f) << "not flung away";
+  // It knocked as it landed, and lies silent.
+  const auto* landing = loose->GetComponent<LandingSound>();
+  ASSERT_NE(landing, nullptr);
+  EXPECT_GE(landing->Knocks(), 1);
+  const int knocks = landing->Knocks();
+  Run(0.5);
+  EXPECT_EQ(landing->Knocks(), knocks);
 
   // An enemy walking into it is not hurt.
   SceneObject* enemy = Enemies().front();
