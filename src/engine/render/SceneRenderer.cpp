@@ -112,14 +112,16 @@ bool SceneRenderer::Init(std::string& error, ShaderBinaryCache* cache) {
   }
   if (!depthProgram.Build("depth", shaders::kDepthVertex, shaders::kDepthFragment, error, {}, d, cache) ||
       !particleProgram.Build("particle", shaders::kParticleVertex, shaders::kParticleFragment, error,
-                             shaders::LightingDefines(0), d, cache) ||
-      !presentProgram.Build("present", shaders::kPresentVertex, shaders::kPresentFragment, error, {}, d, cache))
+                             shaders::LightingDefines(0), d, cache))
     return false;
 #ifdef RB_GLES
   skipDecode = false;  // no decode switch in WebGL 2: the smoothing shader converts the colours itself
 #else
   skipDecode = epoxy_has_gl_extension("GL_EXT_texture_sRGB_decode");
 #endif
+  if (!presentProgram.Build("present", shaders::kPresentVertex, shaders::kPresentFragment, error,
+                            skipDecode ? "#define PRESENT_STORED 1\n" : "", d, cache))
+    return false;
   for (int q = 0; q < 2; ++q)
     if (!fxaaPrograms[q].Build("fxaa", shaders::kPresentVertex, shaders::kFxaaFragment, error,
                                shaders::FxaaDefines(q + 1, !skipDecode), d, cache))
@@ -681,14 +683,36 @@ void SceneRenderer::Present(glm::ivec2 screen, PassStats& stats) {
     return;
   }
 #ifndef RB_GLES
-  // With sRGB conversion off, a blit copies the stored (already encoded) bytes as they are: the
-  // cheapest way onto the screen. Multisamples resolve first into a target of the same format, as
-  // a resolving blit into the window's own buffer would need identical formats.
+  // Multisamples resolve first into a target of the same format, as a resolving blit into the
+  // window's own buffer would need identical formats.
   if (samples > 0) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFbo);
     glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
+  if (skipDecode) {
+    // The stored (already encoded) values drawn as they are. A blit between the sRGB target and the
+    // window's format would do the same, but a CPU rasteriser runs it through its own internal
+    // shaders, compiled at the first frame (half of the time to the first picture).
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, screen.x, screen.y);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    presentProgram.Use();
+    glUniform1i(presentProgram.Uniform("uScene"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_DECODE_EXT);
+    ++stats.drawCalls;
+    ++stats.triangles;
+    return;
+  }
+  // Without the decode switch, a blit with sRGB conversion off copies the stored bytes.
   glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, screen.x, screen.y, GL_COLOR_BUFFER_BIT,

@@ -281,6 +281,8 @@ void main() {
 }
 )";
 
+// The scene target onto the screen. PRESENT_STORED: the target is read with its sRGB decoding
+// skipped, so its stored (already encoded) values go out as they are, like a blit without conversion.
 const char* const kPresentFragment = R"(
 uniform sampler2D uScene;
 in vec2 vUv;
@@ -290,7 +292,11 @@ vec3 LinearToSrgb(vec3 c) {
   return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
 }
 void main() {
+#ifdef PRESENT_STORED
+  fragColour = vec4(texture(uScene, vUv).rgb, 1.0);
+#else
   fragColour = vec4(LinearToSrgb(texture(uScene, vUv).rgb), 1.0);
+#endif
 }
 )";
 
