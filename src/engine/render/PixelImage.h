@@ -33,6 +33,9 @@ class PixelImage {
 
   // Writes a PNG, creating the folder when missing; `error` names the file.
   bool SavePng(const std::filesystem::path& file, std::string& error) const;
+  // The PNG file's bytes (RGB when every pixel is opaque, else RGBA), the rows compressed in
+  // `bands` parts at once (0: one per core, up to 4). False when the image is empty or zlib fails.
+  bool EncodePng(std::vector<unsigned char>& png, int bands = 0) const;
 
  private:
   int width = 0;

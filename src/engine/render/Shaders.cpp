@@ -103,6 +103,9 @@ void main() {
 }
 )";
 
+// Solid meshes and faded ones (built with kFadedDefines) get separate programs: a shader that may
+// discard keeps a software rasteriser from writing depth before shading, and the dither costs every
+// pixel.
 const char* const kMeshFragment = RB_LIGHTING_GLSL R"(
 in vec3 vWorldPos;
 in vec3 vNormal;
@@ -112,6 +115,7 @@ in vec4 vEmissive;
 in vec4 vFlash;
 in float vFade;
 layout(location = 0) out vec4 fragColour;
+#ifdef DITHERED_FADE
 // A 4x4 ordered dither: a faded body (one between the camera and the player) keeps that share of its
 // pixels, so what is behind shows through without sorting or blending.
 float Dither4x4(vec2 p) {
@@ -121,8 +125,11 @@ float Dither4x4(vec2 p) {
   const float m[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0, 3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
   return (m[i] + 0.5) / 16.0;
 }
+#endif
 void main() {
-  if (vFade < 0.999 && vFade <= Dither4x4(gl_FragCoord.xy)) discard;
+#ifdef DITHERED_FADE
+  if (vFade <= Dither4x4(gl_FragCoord.xy)) discard;
+#endif
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
   vec3 l = -uSunDirection;
@@ -146,6 +153,8 @@ void main() {
   fragColour = vec4(c, vColour.a);
 }
 )";
+
+const char* const kFadedDefines = "#define DITHERED_FADE 1\n";
 
 const char* const kDepthVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -272,6 +281,8 @@ void main() {
 }
 )";
 
+// The scene target onto the screen. PRESENT_STORED: the target is read with its sRGB decoding
+// skipped, so its stored (already encoded) values go out as they are, like a blit without conversion.
 const char* const kPresentFragment = R"(
 uniform sampler2D uScene;
 in vec2 vUv;
@@ -281,7 +292,11 @@ vec3 LinearToSrgb(vec3 c) {
   return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
 }
 void main() {
+#ifdef PRESENT_STORED
+  fragColour = vec4(texture(uScene, vUv).rgb, 1.0);
+#else
   fragColour = vec4(LinearToSrgb(texture(uScene, vUv).rgb), 1.0);
+#endif
 }
 )";
 
@@ -393,13 +408,11 @@ void main() {
 )";
 
 const std::vector<Source>& All() {
-  static const std::vector<Source> kAll = {{"mesh", kMeshVertex, kMeshFragment, true},
-                                           {"depth", kDepthVertex, kDepthFragment, false},
-                                           {"particle", kParticleVertex, kParticleFragment, true},
-                                           {"decal", kDecalVertex, kDecalFragment, true},
-                                           {"present", kPresentVertex, kPresentFragment, false},
-                                           {"fxaa", kPresentVertex, kFxaaFragment, false},
-                                           {"ui", kUiVertex, kUiFragment, false}};
+  static const std::vector<Source> kAll = {
+      {"mesh", kMeshVertex, kMeshFragment, true},     {"mesh-faded", kMeshVertex, kMeshFragment, true, kFadedDefines},
+      {"depth", kDepthVertex, kDepthFragment, false}, {"particle", kParticleVertex, kParticleFragment, true},
+      {"decal", kDecalVertex, kDecalFragment, true},  {"present", kPresentVertex, kPresentFragment, false},
+      {"fxaa", kPresentVertex, kFxaaFragment, false}, {"ui", kUiVertex, kUiFragment, false}};
   return kAll;
 }
 

@@ -7,6 +7,9 @@
 
 #include "engine/render/PixelImage.h"
 
+#include <stb_image.h>
+#include <zlib.h>
+
 namespace rb::test {
 namespace {
 
@@ -96,6 +99,86 @@ TEST(Screenshots, GetATimeStampedNameThatNeverOverwritesAndTheFolderIsMade) {
   char sig[8] = {};
   in.read(sig, 8);
   EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+}
+
+// Walks a PNG's chunks: each one's CRC must hold; gives the inflated image data (zlib checks its
+// Adler sum), empty when anything is wrong.
+std::vector<unsigned char> CheckedImageData(const std::vector<unsigned char>& png) {
+  auto u32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(png[at]) << 24 | static_cast<std::uint32_t>(png[at + 1]) << 16 |
+           static_cast<std::uint32_t>(png[at + 2]) << 8 | png[at + 3];
+  };
+  std::vector<unsigned char> idat;
+  std::size_t at = 8;
+  bool ended = false;
+  while (at + 12 <= png.size() && !ended) {
+    std::uint32_t size = u32(at);
+    if (at + 12 + size > png.size()) return {};
+    std::string type(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                     png.begin() + static_cast<std::ptrdiff_t>(at + 8));
+    uLong crc = crc32(0, &png[at + 4], 4 + size);
+    if (crc != u32(at + 8 + size)) {
+      ADD_FAILURE() << "bad CRC on " << type;
+      return {};
+    }
+    if (type == "IDAT") idat.insert(idat.end(), &png[at + 8], &png[at + 8] + size);
+    ended = type == "IEND";
+    at += 12 + size;
+  }
+  if (!ended || at != png.size()) return {};
+  std::vector<unsigned char> raw(1 << 22);
+  uLongf rawSize = raw.size();
+  if (uncompress(raw.data(), &rawSize, idat.data(), idat.size()) != Z_OK) return {};
+  raw.resize(rawSize);
+  return raw;
+}
+
+// The PNG read back by another decoder gives every pixel as it was, whatever the size, the alpha
+// and the number of bands the rows were compressed in; an opaque picture is stored as RGB.
+TEST(Screenshots, APngDecodesToTheSamePixelsWhateverItsBands) {
+  struct Case {
+    const char* name;
+    int width, height;
+    bool translucent;
+    std::vector<int> bands;
+  };
+  const Case cases[] = {
+      {"one pixel", 1, 1, false, {0, 1, 4}},
+      {"odd size with alpha", 37, 5, true, {0, 1, 2, 5, 9}},
+      {"one row", 300, 1, false, {0, 3}},
+      {"tall, noisy", 129, 301, false, {0, 1, 3, 4, 7}},
+      {"wide with alpha", 640, 70, true, {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    PixelImage image(c.width, c.height);
+    std::uint32_t seed = 12345;
+    for (std::size_t i = 0; i < image.Bytes().size(); ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      // Runs of one colour (a UI) broken by noise (a scene).
+      std::uint8_t v =
+          (i / 4) % 97 < 60 ? static_cast<std::uint8_t>((i / 400) * 7) : static_cast<std::uint8_t>(seed >> 24);
+      image.Bytes()[i] = i % 4 == 3 ? 255 : v;
+    }
+    if (c.translucent) image.Bytes()[image.Bytes().size() / 2 / 4 * 4 + 3] = 17;
+    for (int bands : c.bands) {
+      SCOPED_TRACE(std::string(c.name) + ", bands " + std::to_string(bands));
+      std::vector<unsigned char> png;
+      ASSERT_TRUE(image.EncodePng(png, bands));
+      std::size_t rowBytes = 1 + static_cast<std::size_t>(c.width) * (c.translucent ? 4 : 3);
+      EXPECT_EQ(CheckedImageData(png).size(), rowBytes * static_cast<std::size_t>(c.height));
+      int w = 0, h = 0, stored = 0;
+      stbi_uc* pixels = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &stored, 4);
+      ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
+      std::vector<std::uint8_t> decoded(pixels, pixels + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+      stbi_image_free(pixels);
+      EXPECT_EQ(w, c.width);
+      EXPECT_EQ(h, c.height);
+      EXPECT_EQ(stored, c.translucent ? 4 : 3);
+      EXPECT_TRUE(decoded == image.Bytes());
+    }
+  }
+  std::vector<unsigned char> png;
+  EXPECT_FALSE(PixelImage().EncodePng(png));
 }
 
 TEST(Screenshots, AFileThatCannotBeWrittenIsReportedByName) {
