@@ -96,11 +96,13 @@ void Scene::AddSequenced(Behaviour& b) {
 }
 
 void Scene::TagChanged(std::string_view tag) {
+  ++hierarchyVersion;
   for (auto& l : tagLists)
     if (l->tag == tag) l->stale = true;
 }
 
 void Scene::ComponentAdded(Behaviour& b) {
+  ++hierarchyVersion;
   for (auto& k : kept)
     if (!k->stale && k->Holds(b)) k->stale = true;
 }
@@ -112,6 +114,7 @@ void Scene::MarkStale(SceneObject& o) {
 }
 
 void Scene::SubtreeChanged(SceneObject& top) {
+  ++hierarchyVersion;
   if (tagLists.empty() && kept.empty()) return;
   // Taken from the kept list while in use (nested calls get a fresh one), given back at the end.
   std::vector<SceneObject*> tree = std::move(staleScratch);
@@ -318,6 +321,7 @@ void Scene::DestroyTree(SceneObject& object) {
     o->destroyed = true;
     o->life.reset();
   }
+  ++hierarchyVersion;
   needsCompact = true;
   tree.clear();
   treeScratch = std::move(tree);

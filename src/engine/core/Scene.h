@@ -92,7 +92,8 @@ class Scene {
     kept.push_back(std::move(list));
     return items;
   }
-  // Moves whenever the kept lists above go stale (tests and benchmarks watch it).
+  // Moves whenever the hierarchy changes in a way that may bear on a kept list: an object made,
+  // destroyed, activated, reparented or retagged, or a component added (tests and benchmarks watch it).
   std::uint64_t HierarchyVersion() const { return hierarchyVersion; }
   std::vector<SceneObject*> AllObjects(bool includeInactive) const;
   const std::vector<SceneObject*>& Roots() const { return roots; }
@@ -218,6 +219,7 @@ class Scene {
   };
   mutable std::vector<std::unique_ptr<KeptBase>> kept;
   std::vector<SceneObject*> staleScratch;  // SubtreeChanged's walk
+  std::uint64_t hierarchyVersion = 1;
   int buildDepth = 0;
   bool unloading = false;
   bool needsCompact = false;
