@@ -155,10 +155,11 @@ bool HitReaction::TryKnockDown(const DamageReport& hit) {
   downSince = now;
   // The swing it was in stops hurting; the attack events stay shut until it stands again.
   if (AttackEvent* events = Object().GetComponent<AttackEvent>()) events->StopAttack();
-  GetEngine().GetTrace().Record("knockdown", {{"target", Object().Path()},
-                                              {"attacker", blow.attacker ? blow.attacker->Path() : std::string()},
-                                              {"weapon", blow.weapon},
-                                              {"impulse", glm::length(blow.impulse)}});
+  if (GetEngine().GetTrace().Enabled())  // no record built for nobody
+    GetEngine().GetTrace().Record("knockdown", {{"target", Object().Path()},
+                                                {"attacker", blow.attacker ? blow.attacker->Path() : std::string()},
+                                                {"weapon", blow.weapon},
+                                                {"impulse", glm::length(blow.impulse)}});
   StartSequence(GetUpLater());
   return true;
 }
@@ -170,7 +171,8 @@ Sequence HitReaction::GetUpLater() {
   if (!r || (h && h->DeathHandled()) || !r->GetUp(kRiseSeconds)) co_return;
   const double now = GetTime().GameTime();
   standingFrom = now + kRiseSeconds + kKnockDownGrace;
-  GetEngine().GetTrace().Record("getup", {{"target", Object().Path()}, {"down", now - downSince}});
+  if (GetEngine().GetTrace().Enabled())
+    GetEngine().GetTrace().Record("getup", {{"target", Object().Path()}, {"down", now - downSince}});
 }
 
 void HitReaction::Sparks(const glm::vec3& at) {

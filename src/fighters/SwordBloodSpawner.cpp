@@ -21,6 +21,7 @@
 #include "fighters/HitReaction.h"
 #include "fighters/LandingSound.h"
 #include "fighters/PlayerHP.h"
+#include "platform/BloodPool.h"
 #include "platform/RagdollHitReceiver.h"
 
 namespace rb {
@@ -72,11 +73,9 @@ void SwordBloodSpawner::OnContactBegin(const Contact& contact) {
     if (!hitSounds.empty() && emitter)
       emitter->PlayOneShot(hitSounds[static_cast<std::size_t>(GetRandom().Range(static_cast<int>(hitSounds.size())))]);
     if (blood < 0) continue;
-    if (const TemplateRef& tpl = bloodEffectTemplates[static_cast<std::size_t>(blood)]) {
-      SceneObject& instance =
-          GetScene().Instantiate(*tpl, point.position, LookRotation(point.normal, glm::vec3(0.0f, 1.0f, 0.0f)));
-      GetScene().Destroy(instance, kBloodLifetime);
-    }
+    if (const TemplateRef& tpl = bloodEffectTemplates[static_cast<std::size_t>(blood)])
+      GetScene().System<BloodPool>().Spawn(tpl, point.position, LookRotation(point.normal, glm::vec3(0.0f, 1.0f, 0.0f)),
+                                           kBloodLifetime);
   }
   const glm::vec3 at = contact.points.empty() ? hit->GetTransform().Position() : contact.points.front().position;
   if (contact.otherBody && !hit->GetComponent<FighterHealth>()) {
