@@ -91,6 +91,8 @@ class Scene {
     kept.push_back(std::move(list));
     return items;
   }
+  // Moves whenever the kept lists above go stale (tests and benchmarks watch it).
+  std::uint64_t HierarchyVersion() const { return hierarchyVersion; }
   std::vector<SceneObject*> AllObjects(bool includeInactive) const;
   const std::vector<SceneObject*>& Roots() const { return roots; }
 

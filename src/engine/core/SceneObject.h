@@ -93,6 +93,14 @@ class SceneObject {
     CollectInChildren<T>(out, includeInactive);
     return out;
   }
+  // The same walk calling `f(T&)` in place: no list is built (for per-hit passes over a fighter's tree).
+  template <typename T, typename F>
+  void ForEachInChildren(F&& f, bool includeInactive = false) const {
+    if (!includeInactive && !ActiveInHierarchy()) return;
+    for (auto& c : components)
+      if (auto* t = dynamic_cast<T*>(c.get())) f(*t);
+    for (auto* child : transform.Children()) child->Object().template ForEachInChildren<T>(f, includeInactive);
+  }
   template <typename T>
   T* GetComponentInParent() const {
     for (const SceneObject* o = this; o; o = o->Parent())

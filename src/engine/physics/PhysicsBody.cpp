@@ -231,16 +231,14 @@ glm::vec3 PhysicsBody::WorldCenterOfMass() const {
 glm::vec3 PhysicsBody::InterpolatedPosition() const {
   if (!record || !record->inWorld) return Position();
   float a = world->Internal().InterpolationAlpha();
-  btTransform pose(record->prev.getRotation().slerp(record->cur.getRotation(), a),
-                   record->prev.getOrigin().lerp(record->cur.getOrigin(), a));
-  return ToGlm(BodyToObject(*record, pose).getOrigin());
+  btQuaternion r = record->LerpRotation(a);
+  return ToGlm(record->LerpOrigin(a) + quatRotate(r, record->comInverse.getOrigin()));
 }
 
 glm::quat PhysicsBody::InterpolatedRotation() const {
   if (!record || !record->inWorld) return Rotation();
   float a = world->Internal().InterpolationAlpha();
-  btQuaternion r = record->prev.getRotation().slerp(record->cur.getRotation(), a);
-  return ToGlm((btTransform(r) * record->com.inverse()).getRotation());
+  return ToGlm(record->LerpRotation(a) * record->comInverseRotation);
 }
 
 void PhysicsBody::Teleport(const glm::vec3& position, const glm::quat& rotation) {
@@ -252,7 +250,7 @@ void PhysicsBody::Teleport(const glm::vec3& position, const glm::quat& rotation)
   btRigidBody& rb = *record->rb;
   rb.setWorldTransform(pose);
   rb.setInterpolationWorldTransform(pose);
-  record->prev = record->cur = pose;
+  record->SetBoth(pose);
   rb.activate(true);
   if (sync == BodySync::Auto) world->Internal().WriteObject(*record, pose);
 }
@@ -271,12 +269,15 @@ void PhysicsBody::DriveToward(const glm::vec3& position, const glm::quat& rotati
   const btScalar omega = 2 * glm::pi<float>() * frequency;
   const btScalar k = omega * omega;
   const btScalar c = 2 * std::max(damping, 0.0f) * omega;
-  btTransform target = ToBt(position, rotation) * record->com;
-  btVector3 v = SpringVelocity(rb.getLinearVelocity(), target.getOrigin() - rb.getCenterOfMassPosition(),
+  // The target pose of the centre of mass, in quaternions (no matrix round trip).
+  const btQuaternion turn = ToBt(rotation).normalized();
+  const btVector3 targetOrigin = ToBt(position) + quatRotate(turn, record->com.getOrigin());
+  const btQuaternion targetRotation = turn * record->comRotation;
+  btVector3 v = SpringVelocity(rb.getLinearVelocity(), targetOrigin - rb.getCenterOfMassPosition(),
                                ToBt(targetVelocity), k, c, dt);
   if (useGravity) v -= rb.getGravity() * dt;  // the step adds it back: a driven limb does not sag
   btScalar angle;
-  btVector3 axis = AxisAngle(target.getRotation() * rb.getOrientation().inverse(), angle);
+  btVector3 axis = AxisAngle(targetRotation * record->Orientation().inverse(), angle);
   btVector3 w = SpringVelocity(rb.getAngularVelocity(), axis * angle, ToBt(targetAngularVelocity), k, c, dt);
   rb.setLinearVelocity(v);
   rb.setAngularVelocity(w * rb.getAngularFactor());
@@ -289,8 +290,8 @@ void PhysicsBody::DriveRotationToward(const glm::quat& rotation, float frequency
   const btScalar dt = static_cast<btScalar>(Time::kFixedDelta);
   const btScalar omega = 2 * glm::pi<float>() * frequency;
   btScalar angle;
-  btQuaternion target = ToBt(rotation) * record->com.getRotation();
-  btVector3 axis = AxisAngle(target * rb.getOrientation().inverse(), angle);
+  btQuaternion target = ToBt(rotation) * record->comRotation;
+  btVector3 axis = AxisAngle(target * record->Orientation().inverse(), angle);
   btVector3 w = SpringVelocity(rb.getAngularVelocity(), axis * angle, btVector3(0, 0, 0), omega * omega,
                                2 * std::max(damping, 0.0f) * omega, dt);
   rb.setAngularVelocity(w * rb.getAngularFactor());

@@ -177,9 +177,7 @@ void PhysicsWorld::Impl::Interpolate() {
     const Transform& t = comp.Object().GetTransform();
     if (!SamePose(t.Position(), t.Rotation(), b->writtenPosition, b->writtenRotation)) continue;  // moved by hand
     if (alpha < 0.0f) alpha = InterpolationAlpha();
-    btTransform pose(b->prev.getRotation().slerp(b->cur.getRotation(), alpha),
-                     b->prev.getOrigin().lerp(b->cur.getOrigin(), alpha));
-    WriteObject(*b, pose);
+    WriteObject(*b, btTransform(b->LerpRotation(alpha), b->LerpOrigin(alpha)));
   }
 }
 

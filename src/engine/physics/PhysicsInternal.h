@@ -74,6 +74,7 @@ struct ColliderRecord : NativeOwner {
   ShapeInfo info;
   BodyRecord* body = nullptr;                           // the body it belongs to, when it has one
   std::unique_ptr<btCollisionObject> staticObject;      // when it has none
+  btDbvtNode* staticLeaf = nullptr;                     // its leaf in the world's static tree
   btTransform local = btTransform::getIdentity();       // in its body's object frame
   btTransform childLocal = btTransform::getIdentity();  // in its body's centre-of-mass frame
   glm::vec3 placedPosition{0.0f};                       // static: the object's pose when placed
@@ -110,7 +111,10 @@ struct BodyRecord : NativeOwner {
   std::vector<ColliderRecord*> attached;  // by id
   std::vector<ColliderRecord*> children;  // the Bullet child index of each
   bool usesCompound = false;
-  btTransform com = btTransform::getIdentity();  // object frame → centre-of-mass frame
+  btTransform com = btTransform::getIdentity();         // object frame → centre-of-mass frame
+  btTransform comInverse = btTransform::getIdentity();  // centre-of-mass frame → object frame
+  btQuaternion comRotation = btQuaternion::getIdentity();
+  btQuaternion comInverseRotation = btQuaternion::getIdentity();
   btVector3 inertia{0, 0, 0};
   std::uint32_t layers = 0;  // union of its colliders' layer bits
   std::uint32_t mask = 0;    // union of what they collide with
@@ -124,7 +128,38 @@ struct BodyRecord : NativeOwner {
   bool fullyFrozen = false;
   btTransform prev = btTransform::getIdentity();  // pose before the latest step
   btTransform cur = btTransform::getIdentity();   // after it
-  glm::vec3 writtenPosition{0.0f};                // what the world last put on the object
+  // Their rotations as quaternions, taken once a step: the rigs read the interpolated pose of every
+  // limb each frame, and a matrix-to-quaternion conversion per read was a tenth of a crowd's frame.
+  btQuaternion prevRotation = btQuaternion::getIdentity();
+  btQuaternion curRotation = btQuaternion::getIdentity();
+  void SetPrev(const btTransform& t) {
+    // Most steps start where the last one ended: its quaternion is already known.
+    prevRotation = t.getBasis() == cur.getBasis() ? curRotation : t.getRotation();
+    prev = t;
+  }
+  void SetCur(const btTransform& t) {
+    cur = t;
+    curRotation = t.getRotation();
+  }
+  void SetBoth(const btTransform& t) {
+    prev = cur = t;
+    prevRotation = curRotation = t.getRotation();
+  }
+  void SetCom(const btTransform& t) {
+    com = t;
+    comInverse = t.inverse();
+    comRotation = t.getRotation();
+    comInverseRotation = comInverse.getRotation();
+  }
+  // The body's rotation now, from the step's quaternion while nothing has turned it since.
+  btQuaternion Orientation() const {
+    const btTransform& t = rb->getWorldTransform();
+    return t.getBasis() == cur.getBasis() ? curRotation : t.getRotation();
+  }
+  // The interpolated pose of the centre of mass, a of the way from prev to cur.
+  btQuaternion LerpRotation(float a) const { return prevRotation.slerp(curRotation, a); }
+  btVector3 LerpOrigin(float a) const { return prev.getOrigin().lerp(cur.getOrigin(), a); }
+  glm::vec3 writtenPosition{0.0f};  // what the world last put on the object
   glm::quat writtenRotation{1, 0, 0, 0};
   bool written = false;
   bool hasKinematicTarget = false;
@@ -136,10 +171,23 @@ struct BodyRecord : NativeOwner {
 // Bullet's world with one change: its solver looks up each island's joints in the island-sorted list by
 // binary search, where Bullet scans the whole list for every island (quadratic in the fighters: a
 // quarter of the step at 200). Same batches, same order, same results.
+//
+// Its continuous motion (the predictive contacts and the clamped integration of fast bodies) sweeps
+// against the static colliders only, as Bullet's own static-only variant does: what it is for is a
+// falling limb or weapon that must not pass into the floor or a wall, and a sweep through the whole
+// broadphase walked a crowd's 2,000 limbs for every fast hand (a tenth of a brawl's frame).
 class SolverWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   void solveConstraints(btContactSolverInfo& solverInfo) override;
+  void createPredictiveContacts(btScalar timeStep) override;
+  void integrateTransforms(btScalar timeStep) override;
+
+  // The static colliders' bounds for those sweeps (leaf data: the btCollisionObject).
+  btDbvtNode* AddStatic(btCollisionObject& o);
+  void MoveStatic(btDbvtNode* leaf, const btCollisionObject& o);
+  void RemoveStatic(btDbvtNode* leaf);
+  const btDbvt& StaticTree() const { return staticTree; }
 
   // The islands' batches, kept from step to step so that a running world allocates nothing here.
   struct Batch {
@@ -150,6 +198,7 @@ class SolverWorld : public btDiscreteDynamicsWorld {
 
  private:
   Batch batch;
+  btDbvt staticTree;
 };
 
 // Convex pairs in which something can turn get several contact points at once when they touch with

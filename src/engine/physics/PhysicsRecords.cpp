@@ -235,6 +235,8 @@ void PhysicsWorld::Impl::Detach(ColliderRecord& c) {
     Rebuild(*b);
   }
   if (c.staticObject) {
+    world.RemoveStatic(c.staticLeaf);
+    c.staticLeaf = nullptr;
     world.removeCollisionObject(c.staticObject.get());
     c.staticObject.reset();
     std::erase(statics, &c);
@@ -277,6 +279,7 @@ void PhysicsWorld::Impl::Resolve(ColliderRecord& c) {
     c.placedRotation = t.Rotation();
     world.addCollisionObject(c.staticObject.get(), static_cast<int>(Layers::Bit(c.info.layer)),
                              static_cast<int>(filter.matrix.Mask(c.info.layer)));
+    c.staticLeaf = world.AddStatic(*c.staticObject);
     statics.push_back(&c);
   }
   c.attached = true;
@@ -319,7 +322,7 @@ void PhysicsWorld::Impl::Rebuild(BodyRecord& b) {
     }
     probe.calculatePrincipalAxisTransform(masses.data(), com, inertia);
   }
-  b.com = com;
+  b.SetCom(com);
   b.inertia = inertia;
 
   // Shape: the single collider itself when it sits at the centre of mass, else a compound.
@@ -446,7 +449,7 @@ void PhysicsWorld::Impl::AddToWorld(BodyRecord& b) {
     rb.activate(true);
   b.inWorld = true;
   b.simulated = true;
-  b.prev = b.cur = rb.getWorldTransform();
+  b.SetBoth(rb.getWorldTransform());
   for (JointRecord* j : b.joints) {
     j->dirty = true;
     structureDirty = true;
@@ -535,15 +538,19 @@ void PhysicsWorld::Impl::BuildJoint(JointRecord& j) {
 void PhysicsWorld::Impl::RebuildOrder() {
   orderDirty = false;
   order.clear();
+  int deepest = -1;
   for (auto& b : bodies) {
     if (!b->inWorld) continue;
     int depth = 0;
     for (const SceneObject* o = b->component->Object().Parent(); o; o = o->Parent()) ++depth;
     b->depth = depth;
-    order.push_back(b.get());
+    deepest = std::max(deepest, depth);
   }
-  std::stable_sort(order.begin(), order.end(),
-                   [](const BodyRecord* x, const BodyRecord* y) { return x->depth < y->depth; });
+  // Shallowest first, creation order within a depth: a pass per depth (a fighter's tree is a handful
+  // deep) keeps that order with no buffer, where std::stable_sort took one from the heap each time.
+  for (int depth = 0; depth <= deepest; ++depth)
+    for (auto& b : bodies)
+      if (b->inWorld && b->depth == depth) order.push_back(b.get());
 }
 
 void PhysicsWorld::Impl::DropPairs(const ColliderRecord& c) {

@@ -116,6 +116,168 @@ void SolverWorld::solveConstraints(btContactSolverInfo& solverInfo) {
   m_constraintSolver->allSolved(solverInfo, m_debugDrawer);
 }
 
+// ---- continuous motion against the static colliders ---------------------------------------------
+
+namespace {
+
+btDbvtVolume BoundsOf(const btCollisionObject& o) {
+  btVector3 lo, hi;
+  o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+  return btDbvtVolume::FromMM(lo, hi);
+}
+
+// Bullet's closest-hit sweep that skips the body itself, what does not collide with it and motion away
+// from a surface (it keeps its own copy in its world's source, not in a header).
+class NotMeSweep : public btCollisionWorld::ClosestConvexResultCallback {
+ public:
+  NotMeSweep(btCollisionObject& me, const btVector3& from, const btVector3& to, btOverlappingPairCache& pairs,
+             btDispatcher& dispatcher, btScalar allowedPenetration)
+      : ClosestConvexResultCallback(from, to),
+        me(me),
+        pairs(pairs),
+        dispatcher(dispatcher),
+        allowedPenetration(allowedPenetration) {}
+
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    if (r.m_hitCollisionObject == &me || !r.m_hitCollisionObject->hasContactResponse()) return 1;
+    if (r.m_hitNormalLocal.dot(m_convexToWorld - m_convexFromWorld) >= -allowedPenetration) return 1;
+    return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+  }
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (proxy->m_clientObject == &me || !ClosestConvexResultCallback::needsCollision(proxy)) return false;
+    if (pairs.getOverlapFilterCallback() && !pairs.needsBroadphaseCollision(proxy, me.getBroadphaseHandle()))
+      return false;
+    auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    return dispatcher.needsCollision(&me, other) && dispatcher.needsResponse(&me, other);
+  }
+
+ private:
+  btCollisionObject& me;
+  btOverlappingPairCache& pairs;
+  btDispatcher& dispatcher;
+  btScalar allowedPenetration;
+};
+
+// Every static collider whose bounds the swept sphere reaches, cast against exactly.
+struct StaticCandidates : btDbvt::ICollide {
+  StaticCandidates(const btConvexShape& shape, const btTransform& from, const btTransform& to, NotMeSweep& result,
+                   btScalar allowed)
+      : shape(shape), from(from), to(to), result(result), allowed(allowed) {}
+  void Process(const btDbvtNode* leaf) override {
+    if (result.m_closestHitFraction == 0) return;
+    auto* o = static_cast<btCollisionObject*>(leaf->data);
+    if (!result.needsCollision(o->getBroadphaseHandle())) return;
+    btCollisionWorld::objectQuerySingle(&shape, from, to, o, o->getCollisionShape(), o->getWorldTransform(), result,
+                                        allowed);
+  }
+  const btConvexShape& shape;
+  const btTransform& from;
+  const btTransform& to;
+  NotMeSweep& result;
+  btScalar allowed;
+};
+
+// Bullet's test for a body moving far enough in a step to be swept.
+bool MovesFast(const btDiscreteDynamicsWorld& world, const btRigidBody& body, const btTransform& predicted) {
+  const btScalar threshold = body.getCcdSquareMotionThreshold();
+  if (!world.getDispatchInfo().m_useContinuous || threshold == 0) return false;
+  const btScalar motion = (predicted.getOrigin() - body.getWorldTransform().getOrigin()).length2();
+  return threshold < motion && body.getCollisionShape()->isConvex();
+}
+
+// The body's swept sphere from its pose toward `predicted` (its rotation held), against the statics.
+void SweepStatics(btDiscreteDynamicsWorld& world, const btDbvt& statics, btRigidBody& body,
+                  const btTransform& predicted, NotMeSweep& result) {
+  const btSphereShape sphere(body.getCcdSweptSphereRadius());
+  const btTransform& from = body.getWorldTransform();
+  btTransform to = predicted;
+  to.setBasis(from.getBasis());
+  btScalar r = body.getCcdSweptSphereRadius();
+  btVector3 lo = from.getOrigin(), hi = from.getOrigin();
+  lo.setMin(to.getOrigin());
+  hi.setMax(to.getOrigin());
+  const btVector3 reach(r, r, r);
+  const btDbvtVolume box = btDbvtVolume::FromMM(lo - reach, hi + reach);
+  StaticCandidates candidates(sphere, from, to, result, world.getDispatchInfo().m_allowedCcdPenetration);
+  statics.collideTV(statics.m_root, box, candidates);
+}
+
+}  // namespace
+
+btDbvtNode* SolverWorld::AddStatic(btCollisionObject& o) { return staticTree.insert(BoundsOf(o), &o); }
+
+void SolverWorld::MoveStatic(btDbvtNode* leaf, const btCollisionObject& o) {
+  if (!leaf) return;
+  btDbvtVolume v = BoundsOf(o);
+  staticTree.update(leaf, v);
+}
+
+void SolverWorld::RemoveStatic(btDbvtNode* leaf) {
+  if (leaf) staticTree.remove(leaf);
+}
+
+// As Bullet's, with the sweep against the statics.
+void SolverWorld::createPredictiveContacts(btScalar timeStep) {
+  releasePredictiveContacts();
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody& body = *m_nonStaticRigidBodies[i];
+    body.setHitFraction(1);
+    if (!body.isActive() || body.isStaticOrKinematicObject()) continue;
+    btTransform predicted;
+    body.predictIntegratedTransform(timeStep, predicted);
+    if (!MovesFast(*this, body, predicted)) continue;
+    const btTransform& now = body.getWorldTransform();
+    NotMeSweep sweep(body, now.getOrigin(), predicted.getOrigin(), *getBroadphase()->getOverlappingPairCache(),
+                     *getDispatcher(), getDispatchInfo().m_allowedCcdPenetration);
+    sweep.m_collisionFilterGroup = body.getBroadphaseProxy()->m_collisionFilterGroup;
+    sweep.m_collisionFilterMask = body.getBroadphaseProxy()->m_collisionFilterMask;
+    SweepStatics(*this, staticTree, body, predicted, sweep);
+    if (!sweep.hasHit() || !(sweep.m_closestHitFraction < 1)) continue;
+    const btVector3 travel = (predicted.getOrigin() - now.getOrigin()) * sweep.m_closestHitFraction;
+    const btScalar distance = travel.dot(-sweep.m_hitNormalWorld);
+    btPersistentManifold* manifold = m_dispatcher1->getNewManifold(&body, sweep.m_hitCollisionObject);
+    m_predictiveManifolds.push_back(manifold);
+    const btVector3 onB = now.getOrigin() + travel;
+    const btVector3 localB = sweep.m_hitCollisionObject->getWorldTransform().inverse() * onB;
+    btManifoldPoint point(btVector3(0, 0, 0), localB, sweep.m_hitNormalWorld, distance);
+    btManifoldPoint& pt = manifold->getContactPoint(manifold->addManifoldPoint(point, true));
+    pt.m_combinedRestitution = 0;
+    pt.m_combinedFriction = gCalculateCombinedFrictionCallback(&body, sweep.m_hitCollisionObject);
+    pt.m_positionWorldOnA = now.getOrigin();
+    pt.m_positionWorldOnB = onB;
+  }
+}
+
+void SolverWorld::integrateTransforms(btScalar timeStep) {
+  if (m_applySpeculativeContactRestitution) {  // not used by the game: Bullet's own, whole-world sweeps
+    btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+    return;
+  }
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody& body = *m_nonStaticRigidBodies[i];
+    body.setHitFraction(1);
+    if (!body.isActive() || body.isStaticOrKinematicObject()) continue;
+    btTransform predicted;
+    body.predictIntegratedTransform(timeStep, predicted);
+    if (MovesFast(*this, body, predicted)) {
+      NotMeSweep sweep(body, body.getWorldTransform().getOrigin(), predicted.getOrigin(),
+                       *getBroadphase()->getOverlappingPairCache(), *getDispatcher(),
+                       getDispatchInfo().m_allowedCcdPenetration);
+      sweep.m_collisionFilterGroup = body.getBroadphaseProxy()->m_collisionFilterGroup;
+      sweep.m_collisionFilterMask = body.getBroadphaseProxy()->m_collisionFilterMask;
+      SweepStatics(*this, staticTree, body, predicted, sweep);
+      if (sweep.hasHit() && sweep.m_closestHitFraction < 1) {
+        // Moved only as far as the hit; the contact's response comes at the next step.
+        body.setHitFraction(sweep.m_closestHitFraction);
+        body.predictIntegratedTransform(timeStep * body.getHitFraction(), predicted);
+        body.setHitFraction(0);
+      }
+    }
+    body.proceedToTransform(predicted);
+  }
+}
+
 namespace {
 
 // Two of Bullet's convex algorithms on one manifold: the plain one while the pair has no points or

@@ -75,7 +75,7 @@ void PhysicsWorld::Impl::PreStep() {
         rb.activate(true);
       }
     }
-    b->prev = rb.getWorldTransform();
+    b->SetPrev(rb.getWorldTransform());
   }
   for (ColliderRecord* c : statics) {
     const Transform& t = c->component->Object().GetTransform();
@@ -87,6 +87,7 @@ void PhysicsWorld::Impl::PreStep() {
     c->staticObject->setWorldTransform(
         ToBt(p, r) * btTransform(btQuaternion::getIdentity(), ToBt(c->component->Center() * t.LossyScale())));
     world.updateSingleAabb(c->staticObject.get());
+    world.MoveStatic(c->staticLeaf, *c->staticObject);
   }
   for (ColliderRecord* c : continuous) c->sweepFrom = ChildWorld(*c);
 }
@@ -102,7 +103,7 @@ void PhysicsWorld::Impl::PostStep() {
       rb.setInterpolationWorldTransform(t);
       rb.setAngularVelocity(btVector3(0, 0, 0));
     }
-    b->cur = rb.getWorldTransform();
+    b->SetCur(rb.getWorldTransform());
     if (b->dynamic && b->component->sync == BodySync::Auto) WriteObject(*b, b->cur);
   }
 }

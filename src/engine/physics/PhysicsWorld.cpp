@@ -56,7 +56,7 @@ void InstallChildFilter() {
 
 btTransform ObjectPose(const Transform& t) { return ToBt(t.Position(), t.Rotation()); }
 
-btTransform BodyToObject(const BodyRecord& b, const btTransform& bodyPose) { return bodyPose * b.com.inverse(); }
+btTransform BodyToObject(const BodyRecord& b, const btTransform& bodyPose) { return bodyPose * b.comInverse; }
 
 // ---- the world -------------------------------------------------------------------------------------
 

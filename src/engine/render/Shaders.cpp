@@ -103,6 +103,9 @@ void main() {
 }
 )";
 
+// Solid meshes and faded ones (built with kFadedDefines) get separate programs: a shader that may
+// discard keeps a software rasteriser from writing depth before shading, and the dither costs every
+// pixel.
 const char* const kMeshFragment = RB_LIGHTING_GLSL R"(
 in vec3 vWorldPos;
 in vec3 vNormal;
@@ -112,6 +115,7 @@ in vec4 vEmissive;
 in vec4 vFlash;
 in float vFade;
 layout(location = 0) out vec4 fragColour;
+#ifdef DITHERED_FADE
 // A 4x4 ordered dither: a faded body (one between the camera and the player) keeps that share of its
 // pixels, so what is behind shows through without sorting or blending.
 float Dither4x4(vec2 p) {
@@ -121,8 +125,11 @@ float Dither4x4(vec2 p) {
   const float m[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0, 3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
   return (m[i] + 0.5) / 16.0;
 }
+#endif
 void main() {
-  if (vFade < 0.999 && vFade <= Dither4x4(gl_FragCoord.xy)) discard;
+#ifdef DITHERED_FADE
+  if (vFade <= Dither4x4(gl_FragCoord.xy)) discard;
+#endif
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
   vec3 l = -uSunDirection;
@@ -146,6 +153,8 @@ void main() {
   fragColour = vec4(c, vColour.a);
 }
 )";
+
+const char* const kFadedDefines = "#define DITHERED_FADE 1\n";
 
 const char* const kDepthVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -405,13 +414,11 @@ void main() {
 std::string UiDefines(int mode) { return "#define UI_MODE " + std::to_string(mode) + "\n"; }
 
 const std::vector<Source>& All() {
-  static const std::vector<Source> kAll = {{"mesh", kMeshVertex, kMeshFragment, true},
-                                           {"depth", kDepthVertex, kDepthFragment, false},
-                                           {"particle", kParticleVertex, kParticleFragment, true},
-                                           {"decal", kDecalVertex, kDecalFragment, true},
-                                           {"present", kPresentVertex, kPresentFragment, false},
-                                           {"fxaa", kPresentVertex, kFxaaFragment, false},
-                                           {"ui", kUiVertex, kUiFragment, false}};
+  static const std::vector<Source> kAll = {
+      {"mesh", kMeshVertex, kMeshFragment, true},     {"mesh-faded", kMeshVertex, kMeshFragment, true, kFadedDefines},
+      {"depth", kDepthVertex, kDepthFragment, false}, {"particle", kParticleVertex, kParticleFragment, true},
+      {"decal", kDecalVertex, kDecalFragment, true},  {"present", kPresentVertex, kPresentFragment, false},
+      {"fxaa", kPresentVertex, kFxaaFragment, false}, {"ui", kUiVertex, kUiFragment, false}};
   return kAll;
 }
 

@@ -47,6 +47,43 @@ TEST_F(Bodies, AFastSmallBodyPassesAThinPlankUnlessItsMotionIsContinuous) {
   }
 }
 
+// Continuous motion sweeps against the static colliders as they are now: one moved by game code is
+// met where it went, one switched off lets the hand through, one switched on again stops it.
+TEST_F(Bodies, AContinuousBodyMeetsAStaticColliderWhereverItIsNow) {
+  struct Case {
+    const char* name;
+    glm::vec3 plankAt;  // where game code puts the plank after a step at the origin
+    bool disabled;
+    bool reenabled;
+    bool stops;
+  };
+  const Case cases[] = {
+      {"moved", {6, 0, 0}, false, false, true},
+      {"switched off", {6, 0, 0}, true, false, false},
+      {"switched off and on", {6, 0, 0}, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine.Scenes().LoadNow("Physics");
+    scene = engine.CurrentScene();
+    SceneObject& plank = scene->CreateObject("Plank");
+    Collider& board = plank.AddComponent<Collider>().SetBox({4, 0.1f, 4});
+    Steps(1);
+    plank.GetTransform().SetPosition(c.plankAt);
+    if (c.disabled) board.SetEnabled(false);
+    Steps(1);
+    if (c.reenabled) board.SetEnabled(true);
+    SceneObject& hand = Ball("Hand", c.plankAt + glm::vec3(0, 0.6f, 0), 0.05f);
+    Body(hand).SetContinuousMotion(true);
+    Body(hand).SetVelocity({0, -20, 0});
+    Simulate(0.3);
+    if (c.stops)
+      EXPECT_GT(hand.GetTransform().Position().y, 0.0f);
+    else
+      EXPECT_LT(hand.GetTransform().Position().y, -0.5f);
+  }
+}
+
 TEST_F(Bodies, AKinematicBodyIgnoresVelocityAndFollowsItsObject) {
   SceneObject& paddle = Box("Paddle", {0, 0.5f, 0}, {0.2f, 1, 1});
   Body(paddle).SetKinematic(true);
