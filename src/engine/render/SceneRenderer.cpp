@@ -96,6 +96,7 @@ SceneRenderer::~SceneRenderer() {
   for (unsigned int a : arrays)
     if (a) glDeleteVertexArrays(1, &a);
   if (dummyShadow) glDeleteTextures(1, &dummyShadow);
+  if (exactSampler) glDeleteSamplers(1, &exactSampler);
 }
 
 int SceneRenderer::VariantFor(int taps) { return taps >= 9 ? 3 : taps >= 4 ? 2 : taps >= 1 ? 1 : 0; }
@@ -122,11 +123,36 @@ bool SceneRenderer::Init(std::string& error, ShaderBinaryCache* cache) {
   if (!presentProgram.Build("present", shaders::kPresentVertex, shaders::kPresentFragment, error,
                             skipDecode ? "#define PRESENT_STORED 1\n" : "", d, cache))
     return false;
+#ifndef RB_GLES
+  if (skipDecode) {
+    // The present at the screen's size reads each texel as it is stored, unfiltered: a filtered read
+    // costs a CPU rasteriser about twice as much. (texelFetch would ignore the decode switch.)
+    glGenSamplers(1, &exactSampler);
+    glSamplerParameteri(exactSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(exactSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(exactSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(exactSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(exactSampler, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+  }
+#endif
   for (int q = 0; q < 2; ++q)
     if (!fxaaPrograms[q].Build("fxaa", shaders::kPresentVertex, shaders::kFxaaFragment, error,
                                shaders::FxaaDefines(q + 1, !skipDecode), d, cache))
       return false;
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+#ifndef RB_GLES
+  {
+    // The window's own buffer takes the scene directly when it stores sRGB and has a depth buffer.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint encoding = 0, depthBits = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING,
+                                          &encoding);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+    windowTakesScene = glGetError() == GL_NO_ERROR && encoding == GL_SRGB && depthBits >= 16;
+  }
+#endif
   glGenBuffers(1, &instanceBuffer);
   glGenBuffers(1, &particleBuffer);
   glGenBuffers(1, &decalBuffer);
@@ -484,8 +510,16 @@ void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 sc
   staticShadow.seen = 0;
   screen = glm::max(screen, glm::ivec2(1));
   glm::ivec2 size = glm::max(glm::ivec2(glm::round(glm::vec2(screen) * quality.renderScale)), glm::ivec2(1));
-  EnsureTargets(size, quality.msaaSamples);
   smoothing = quality.edgeSmoothing;
+  // At the screen's size, with nothing to do after the scene (no multisamples to resolve, no edge
+  // smoothing), the scene is drawn into the window itself: no copy of the whole screen afterwards.
+  direct = windowTakesScene && size == screen && quality.msaaSamples < 2 && smoothing == 0;
+  if (direct) {
+    FreeTargets();
+    targetSize = size;
+  } else {
+    EnsureTargets(size, quality.msaaSamples);
+  }
 
   float aspect = static_cast<float>(screen.x) / static_cast<float>(screen.y);
   glm::mat4 view = camera.ViewMatrix();
@@ -512,7 +546,7 @@ void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 sc
   glDisable(GL_SCISSOR_TEST);
   if (shadows) DrawShadowPass(lightViewProj, stats);
 
-  glBindFramebuffer(GL_FRAMEBUFFER, samples > 0 ? msaaFbo : sceneFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : samples > 0 ? msaaFbo : sceneFbo);
   glViewport(0, 0, size.x, size.y);
 #ifndef RB_GLES
   glEnable(GL_FRAMEBUFFER_SRGB);  // always on for sRGB targets in GL ES
@@ -652,6 +686,15 @@ void SceneRenderer::DrawParticles(const Scene& scene, const Lighting& l, const C
 void SceneRenderer::Present(glm::ivec2 screen, PassStats& stats) {
   glDisable(GL_SCISSOR_TEST);
   glm::ivec2 size = targetSize;
+  if (direct) {
+    // Already on the screen: only the state the UI expects after a present.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, screen.x, screen.y);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    return;
+  }
   if (smoothing > 0) {
     if (samples > 0) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
@@ -704,9 +747,11 @@ void SceneRenderer::Present(glm::ivec2 screen, PassStats& stats) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, sceneTexture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+    if (size == screen) glBindSampler(0, exactSampler);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
+    glBindSampler(0, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_DECODE_EXT);
     ++stats.drawCalls;
     ++stats.triangles;

@@ -376,10 +376,15 @@ void main() {
 }
 )";
 
-// Modes: 0 a flat shape, 1 a glyph (coverage in the atlas's red channel), 2 an image.
+// UI_MODE: 0 a flat shape, 1 a glyph (coverage in the atlas's red channel), 2 an image. One program
+// per kind: a CPU rasteriser runs both sides of a branch on a pixel varying, so a single program that
+// chose the kind per pixel sampled its texture twice for every pixel of every panel.
 // Shapes are rounded rectangles measured in pixels: vRect = (offset from the centre, half size),
-// vShape = (corner radius, outline width or 0 for filled, mode, unused).
+// vShape = (corner radius, outline width or 0 for filled, kind, unused).
 const char* const kUiFragment = R"(
+#ifndef UI_MODE
+#define UI_MODE 0
+#endif
 uniform sampler2D uTexture;
 in vec2 vUv;
 in vec4 vColour;
@@ -387,25 +392,26 @@ in vec4 vRect;
 in vec4 vShape;
 layout(location = 0) out vec4 fragColour;
 void main() {
-  float mode = vShape.z;
   vec4 c = vColour;
-  if (mode > 1.5) {
-    c *= texture(uTexture, vUv);
-  } else if (mode > 0.5) {
-    c.a *= texture(uTexture, vUv).r;
-  }
-  if (mode < 0.5 || mode > 1.5) {
-    float radius = min(vShape.x, min(vRect.z, vRect.w));
-    vec2 q = abs(vRect.xy) - vRect.zw + radius;
-    float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
-    float cover = clamp(0.5 - dist, 0.0, 1.0);
-    if (vShape.y > 0.0) cover *= clamp(0.5 + dist + vShape.y, 0.0, 1.0);
-    c.a *= cover;
-  }
+#if UI_MODE == 1
+  c.a *= texture(uTexture, vUv).r;
+#else
+#if UI_MODE == 2
+  c *= texture(uTexture, vUv);
+#endif
+  float radius = min(vShape.x, min(vRect.z, vRect.w));
+  vec2 q = abs(vRect.xy) - vRect.zw + radius;
+  float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
+  float cover = clamp(0.5 - dist, 0.0, 1.0);
+  if (vShape.y > 0.0) cover *= clamp(0.5 + dist + vShape.y, 0.0, 1.0);
+  c.a *= cover;
+#endif
   if (c.a <= 0.0) discard;
   fragColour = c;
 }
 )";
+
+std::string UiDefines(int mode) { return "#define UI_MODE " + std::to_string(mode) + "\n"; }
 
 const std::vector<Source>& All() {
   static const std::vector<Source> kAll = {

@@ -25,6 +25,8 @@ extern const char* const kFadedDefines;
 // The edge smoothing's settings for a quality (1 common, 2 finer), reading decoded (linear) texels
 // when the driver cannot skip the decoding.
 std::string FxaaDefines(int quality, bool decoded);
+// The UI program for one kind of quad: 0 flat shapes, 1 glyphs, 2 images.
+std::string UiDefines(int mode);
 
 extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
