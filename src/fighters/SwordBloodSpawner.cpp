@@ -13,7 +13,6 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Contact.h"
 #include "engine/physics/Layers.h"
-#include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/render/MeshRenderer.h"
 #include "fighters/AiHP.h"
@@ -136,7 +135,7 @@ void SwordBloodSpawner::Drop() {
   // weapon keeps its hit collider off for good, and nothing loose ever deals a blow.
   const Transform& from = weapon.GetTransform();
   SceneObject& loose = GetScene().CreateObject("Dropped " + weapon.Name());
-  loose.SetLayer(weapon.Layer());
+  loose.SetLayer(Layers::kDebris);  // it lands and lies: the crowd's feet and the dead pass over it
   loose.GetTransform().SetPositionAndRotation(from.Position(), from.Rotation());
   for (const MeshRenderer* shown : weapon.GetComponents<MeshRenderer>()) {
     auto& copy = loose.AddComponent<MeshRenderer>(shown->GetMesh(), shown->GetMaterial());
@@ -166,9 +165,7 @@ void SwordBloodSpawner::Drop() {
   glm::vec3 v = bladeVelocity;
   if (const float speed = glm::length(v); speed > 6.0f) v *= 6.0f / speed;
   body.SetVelocity(v);
-  // Out of the hand it left, not wedged against it.
-  if (SceneObject* wielder = owner.Get())
-    for (Collider* c : wielder->GetComponentsInChildren<Collider>(true)) Physics::IgnoreCollision(shape, *c);
+  // Out of the hand it left, not wedged against it: debris meets no fighter's colliders.
   looseWeapon = &loose;
   weapon.SetActive(false);
 }

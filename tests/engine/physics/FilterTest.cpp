@@ -31,6 +31,14 @@ TEST(LayerMatrix, TheGamesLayersCollideAsTheGameNeeds) {
       {Layers::kGround, Layers::kGround, false},
       {Layers::kUI, Layers::kDefault, false},
       {Layers::kUI, Layers::kUI, false},
+      {Layers::kDebris, Layers::kGround, true},
+      {Layers::kDebris, Layers::kDefault, true},
+      {Layers::kDebris, Layers::kDebris, true},
+      {Layers::kDebris, Layers::kRagdoll, false},
+      {Layers::kDebris, Layers::kWeapon, false},
+      {Layers::kDebris, Layers::kPlayer, false},
+      {Layers::kDebris, Layers::kAi, false},
+      {Layers::kDebris, 17, false},
       {17, Layers::kGround, true},
   };
   for (const Pair& p : table) {
@@ -40,6 +48,7 @@ TEST(LayerMatrix, TheGamesLayersCollideAsTheGameNeeds) {
   EXPECT_FALSE(m.Collides(-1, 0));
   EXPECT_FALSE(m.Collides(0, 32));
   EXPECT_EQ(Layers::FromName("Ragdoll"), Layers::kRagdoll);
+  EXPECT_EQ(Layers::FromName("Debris"), Layers::kDebris);
   EXPECT_EQ(Layers::FromName("Nope"), -1);
 }
 
@@ -52,12 +61,12 @@ TEST_P(LayerPairs, ABallOnOneLayerRestsOnAFloorOfAnotherOnlyWhenTheyCollide) {
   EXPECT_EQ(ball.GetTransform().Position().y > 0.2f, GetParam().collide);
 }
 
-INSTANTIATE_TEST_SUITE_P(Physics, LayerPairs,
-                         ::testing::Values(Pair{Layers::kRagdoll, Layers::kGround, true},
-                                           Pair{Layers::kRagdoll, Layers::kPlayer, false},
-                                           Pair{Layers::kWeapon, Layers::kWeapon, false},
-                                           Pair{Layers::kUI, Layers::kGround, false},
-                                           Pair{Layers::kAi, Layers::kPlayer, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Physics, LayerPairs,
+    ::testing::Values(Pair{Layers::kRagdoll, Layers::kGround, true}, Pair{Layers::kRagdoll, Layers::kPlayer, false},
+                      Pair{Layers::kWeapon, Layers::kWeapon, false}, Pair{Layers::kUI, Layers::kGround, false},
+                      Pair{Layers::kDebris, Layers::kGround, true}, Pair{Layers::kDebris, Layers::kRagdoll, false},
+                      Pair{Layers::kAi, Layers::kPlayer, true}));
 
 using Filtering = PhysicsTestContext;
 
