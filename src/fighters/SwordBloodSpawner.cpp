@@ -13,6 +13,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Contact.h"
 #include "engine/physics/Layers.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/render/MeshRenderer.h"
 #include "fighters/AiHP.h"
@@ -135,7 +136,7 @@ void SwordBloodSpawner::Drop() {
   // weapon keeps its hit collider off for good, and nothing loose ever deals a blow.
   const Transform& from = weapon.GetTransform();
   SceneObject& loose = GetScene().CreateObject("Dropped " + weapon.Name());
-  loose.SetLayer(Layers::kDebris);  // it lands and lies: the crowd's feet and the dead pass over it
+  loose.SetLayer(weapon.Layer());
   loose.GetTransform().SetPositionAndRotation(from.Position(), from.Rotation());
   for (const MeshRenderer* shown : weapon.GetComponents<MeshRenderer>()) {
     auto& copy = loose.AddComponent<MeshRenderer>(shown->GetMesh(), shown->GetMaterial());
@@ -165,7 +166,12 @@ void SwordBloodSpawner::Drop() {
   glm::vec3 v = bladeVelocity;
   if (const float speed = glm::length(v); speed > 6.0f) v *= 6.0f / speed;
   body.SetVelocity(v);
-  // Out of the hand it left, not wedged against it: debris meets no fighter's colliders.
+  // Once it lies still (or two seconds on, in a crowd's feet) it is debris: the living and the dead pass
+  // over it.
+  body.SetLayerAtRest(Layers::kDebris, 2.0f);
+  // Out of the hand it left, not wedged against it.
+  if (SceneObject* wielder = owner.Get())
+    for (Collider* c : wielder->GetComponentsInChildren<Collider>(true)) Physics::IgnoreCollision(shape, *c);
   looseWeapon = &loose;
   weapon.SetActive(false);
 }

@@ -33,9 +33,9 @@ LayerMatrix::LayerMatrix() {
   SetCollides(Layers::kRagdoll, Layers::kRagdoll, false);
   // Blades pass each other: blocking is an animation, not a clash of colliders.
   SetCollides(Layers::kWeapon, Layers::kWeapon, false);
-  // Debris lands on the scenery (and on other debris) and lies there. Against limbs it tied the crowd's
-  // islands together (a living foot, a loose weapon, a corpse): the dead could never sleep, and a
-  // brawl's physics doubled once the first weapons fell.
+  // Debris lies on the scenery (and on other debris). A loose weapon that kept meeting limbs tied the
+  // crowd's islands together (a living foot, the weapon, a corpse): the dead could never sleep, and a
+  // brawl's physics doubled once the first weapons fell. (See PhysicsBody::SetLayerAtRest.)
   for (int l = 0; l < Layers::kCount; ++l)
     if (l != Layers::kGround && l != Layers::kDefault && l != Layers::kDebris) SetCollides(Layers::kDebris, l, false);
 }

@@ -183,3 +183,41 @@ TEST_F(Filtering, KinematicAndStaticThingsMakeNoContacts) {
 
 }  // namespace
 }  // namespace rb::test
+
+namespace rb::test {
+namespace {
+
+// A loose thing falls on its own layer, then, once it has lain still a moment, moves to its rest layer;
+// one kept moving stays where it was until its deadline, if it has one.
+TEST_F(PhysicsTestContext, ABodyTakesItsRestLayerOnceItHasLainStillOrAtItsDeadline) {
+  struct Case {
+    const char* name;
+    bool kept;
+    float deadline;
+    bool moved;
+  };
+  const Case cases[] = {
+      {"left alone", false, 1e30f, true},
+      {"kept moving", true, 1e30f, false},
+      {"kept moving past its deadline", true, 2.0f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine.Scenes().LoadNow("Physics");
+    scene = engine.CurrentScene();
+    Floor();
+    SceneObject& box = Box("Loose", {0, 1.0f, 0}, {0.3f, 0.1f, 0.3f}, 1.0f, Layers::kWeapon);
+    Body(box).SetLayerAtRest(Layers::kDebris, c.deadline);
+    Steps(10);  // still falling
+    EXPECT_EQ(box.Layer(), Layers::kWeapon);
+    for (int i = 0; i < 150; ++i) {
+      if (c.kept) Body(box).SetVelocity({2, 0, 0});
+      Steps(1);
+    }
+    EXPECT_EQ(box.Layer(), c.moved ? Layers::kDebris : Layers::kWeapon);
+    EXPECT_EQ(Body(box).LayerAtRest(), c.moved ? -1 : Layers::kDebris);
+  }
+}
+
+}  // namespace
+}  // namespace rb::test
