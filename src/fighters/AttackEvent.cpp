@@ -44,7 +44,12 @@ void AttackEvent::OnCreate() {
 
 void AttackEvent::SwitchColliders(bool on) {
   for (const Ref<Collider>& collider : swordCollider)
-    if (Collider* c = collider.Get()) c->SetEnabled(on);
+    if (Collider* c = collider.Get()) {
+      c->SetEnabled(on);
+      // Each window is a swing of its own, even one opened again before it was shut.
+      if (on)
+        if (SwordBloodSpawner* weapon = c->Object().GetComponent<SwordBloodSpawner>()) weapon->NewSwing();
+    }
 }
 
 void AttackEvent::Attack() {

@@ -24,6 +24,12 @@ struct Blow {
   glm::vec3 point{0.0f};            // where it met the body
   glm::vec3 impulse{0.0f};          // the push given, newton-seconds, along the blade's motion
   bool knockDown = false;           // heavy enough to put the fighter on the ground for a moment
+  bool bites = true;                // the wielder's blade stops in the body (false: it already did this swing)
+  // The blade's base and tip in the frame of the wielder's weapon hand, when a weapon's contact dealt the
+  // blow: the bite finds from them how far into its step the blade met the body.
+  bool hasBlade = false;
+  glm::vec3 bladeBase{0.0f};
+  glm::vec3 bladeTip{0.0f};
 };
 
 // What one hit did, as Damaged reports it.

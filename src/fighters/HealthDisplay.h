@@ -55,7 +55,7 @@ inline void Show(TextLabel* text, Image* bar, float hp) {
 inline void DimWhenDead(SceneObject* bar, float hp) {
   if (!bar) return;
   const glm::vec4 tint = hp > 0.0f ? glm::vec4(1.0f) : glm::vec4(0.5f, 0.5f, 0.5f, 0.45f);
-  for (Graphic* g : bar->GetComponentsInChildren<Graphic>(true)) g->SetTint(tint);
+  bar->ForEachInChildren<Graphic>([&](Graphic& g) { g.SetTint(tint); }, true);
 }
 
 // Draws one clip at random, makes it the emitter's clip and plays it, cutting off the last one.

@@ -82,7 +82,7 @@ void HitReaction::React(const DamageReport& hit) {
   if (blow.attacker && blow.attacker != &Object())
     if (HitReaction* wielder = blow.attacker->GetComponent<HitReaction>()) {
       wielder->HoldSwing();
-      if (!hit.blocked) wielder->Bite(blow);
+      if (!hit.blocked && blow.bites) wielder->Bite(blow, Object(), "");
     }
 
   if (CameraShake* s = shake.Get(); s && blow.attacker)
@@ -110,14 +110,38 @@ void HitReaction::Recoil(const Blow& blow, bool parried) {
   r->ApplyBlow(hand->Position(), -blow.impulse * share, kRecoilGiveWay, kRecoilSeconds);
 }
 
-void HitReaction::Bite(const Blow& blow) {
+void HitReaction::Bite(const Blow& blow, const SceneObject& target, std::string_view limb) {
   if (!IsActiveAndEnabled()) return;
   FighterHealth* h = health.Get();
   if (h && h->DeathHandled()) return;
   RagdollRig* r = rig.Get();
   if (!r || r->IsKnockedDown()) return;
   ++bites;
-  r->Bite(blow.impulse, kBiteHoldSeconds, kBiteReleaseSeconds);
+  if (blow.hasBlade)
+    r->Bite(blow.impulse, kBiteHoldSeconds, kBiteReleaseSeconds, blow.point, blow.bladeBase, blow.bladeTip);
+  else
+    r->Bite(blow.impulse, kBiteHoldSeconds, kBiteReleaseSeconds);
+  if (Trace& trace = GetEngine().GetTrace(); trace.Enabled())
+    trace.Record("bite", {{"attacker", Object().Path()},
+                          {"target", target.Path()},
+                          {"weapon", blow.weapon},
+                          {"limb", std::string(limb)}});
+}
+
+void HitReaction::LimbStruck(const Blow& blow, PhysicsBody& limb) {
+  if (!IsActiveAndEnabled()) return;
+  FighterHealth* h = health.Get();
+  if (h && h->DeathHandled()) return;
+  ++limbsStruck;
+  if (!limb.IsKinematic()) limb.AddImpulseAtPosition(blow.impulse * kLimbPushShare, blow.point);
+  // The drive lets the limb go with the push, unless a harder blow already has it giving way further.
+  if (RagdollRig* r = rig.Get(); r && r->BlowRecovery() > kLimbGiveWay)
+    r->ApplyBlow(blow.point, glm::vec3(0.0f), kLimbGiveWay, kLimbGiveWaySeconds);
+  if (blow.attacker && blow.attacker != &Object())
+    if (HitReaction* wielder = blow.attacker->GetComponent<HitReaction>()) {
+      wielder->HoldSwing();
+      if (blow.bites) wielder->Bite(blow, Object(), limb.Object().Name());
+    }
 }
 
 bool HitReaction::TryKnockDown(const DamageReport& hit) {
@@ -131,10 +155,11 @@ bool HitReaction::TryKnockDown(const DamageReport& hit) {
   downSince = now;
   // The swing it was in stops hurting; the attack events stay shut until it stands again.
   if (AttackEvent* events = Object().GetComponent<AttackEvent>()) events->StopAttack();
-  GetEngine().GetTrace().Record("knockdown", {{"target", Object().Path()},
-                                              {"attacker", blow.attacker ? blow.attacker->Path() : std::string()},
-                                              {"weapon", blow.weapon},
-                                              {"impulse", glm::length(blow.impulse)}});
+  if (GetEngine().GetTrace().Enabled())  // no record built for nobody
+    GetEngine().GetTrace().Record("knockdown", {{"target", Object().Path()},
+                                                {"attacker", blow.attacker ? blow.attacker->Path() : std::string()},
+                                                {"weapon", blow.weapon},
+                                                {"impulse", glm::length(blow.impulse)}});
   StartSequence(GetUpLater());
   return true;
 }
@@ -146,7 +171,8 @@ Sequence HitReaction::GetUpLater() {
   if (!r || (h && h->DeathHandled()) || !r->GetUp(kRiseSeconds)) co_return;
   const double now = GetTime().GameTime();
   standingFrom = now + kRiseSeconds + kKnockDownGrace;
-  GetEngine().GetTrace().Record("getup", {{"target", Object().Path()}, {"down", now - downSince}});
+  if (GetEngine().GetTrace().Enabled())
+    GetEngine().GetTrace().Record("getup", {{"target", Object().Path()}, {"down", now - downSince}});
 }
 
 void HitReaction::Sparks(const glm::vec3& at) {
@@ -167,6 +193,7 @@ void HitReaction::Describe(nlohmann::json& out) const {
   out["knockDowns"] = knockDowns;
   out["recoils"] = recoils;
   out["bites"] = bites;
+  out["limbsStruck"] = limbsStruck;
 }
 
 }  // namespace rb

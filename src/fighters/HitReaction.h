@@ -11,6 +11,7 @@
 
 #include <glm/glm.hpp>
 
+#include <string_view>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
@@ -23,6 +24,7 @@ class Animator;
 class AudioEmitter;
 class CameraShake;
 class FighterHealth;
+class PhysicsBody;
 class RagdollRig;
 class SceneObject;
 struct Blow;
@@ -51,6 +53,9 @@ class HitReaction : public Behaviour {
   static constexpr float kRecoilSeconds = 0.35f;
   static constexpr float kBiteHoldSeconds = 0.2f;     // the wielder's arm holds where its blade met a body
   static constexpr float kBiteReleaseSeconds = 0.3f;  // then follows its swing again
+  static constexpr float kLimbPushShare = 0.15f;      // of a blow's push that knocks a limb it met aside
+  static constexpr float kLimbGiveWay = 0.4f;         // and the drive gives way that far, for a moment
+  static constexpr float kLimbGiveWaySeconds = 0.3f;
 
   Ref<FighterHealth> health;         // the one on this object when left empty
   Ref<RagdollRig> rig;               // likewise
@@ -64,6 +69,7 @@ class HitReaction : public Behaviour {
   int KnockDowns() const { return knockDowns; }
   int Recoils() const { return recoils; }
   int Bites() const { return bites; }
+  int LimbsStruck() const { return limbsStruck; }
 
   // This fighter's blow landed on a living body: its own swing holds for the hit-stop too, at most once
   // in kSwingHoldSpacing (a blade resting in a body touches it again and again).
@@ -73,8 +79,13 @@ class HitReaction : public Behaviour {
   void Recoil(const Blow& blow, bool parried);
   // This fighter's blow landed on a living body unguarded: the blade stops where it met it and the arm
   // gives way, so it rests in the body and glances off rather than passing through. The swing's
-  // animation, its timing and its window run on as they were.
-  void Bite(const Blow& blow);
+  // animation, its timing and its window run on as they were. `target` is the fighter struck and `limb`
+  // the bone the blade met ("" for the body itself); both go into the "bite" trace record.
+  void Bite(const Blow& blow, const SceneObject& target, std::string_view limb);
+  // A blade met one of this fighter's limbs (an arm held out, a leg, the head) rather than its body: the
+  // limb is knocked along the blade's motion, and the wielder's blade stops there as on the body. It
+  // hurts nothing: only a blow on the body takes health.
+  void LimbStruck(const Blow& blow, PhysicsBody& limb);
 
   void OnCreate() override;
   void OnFirstFrame() override;
@@ -89,6 +100,7 @@ class HitReaction : public Behaviour {
   int knockDowns = 0;
   int recoils = 0;
   int bites = 0;
+  int limbsStruck = 0;
   double lastSwingHold = -1e9;
   double downSince = 0.0;
   double standingFrom = -1e9;  // game time from which the fighter may be floored again

@@ -18,7 +18,10 @@
 #include "engine/render/MeshRenderer.h"
 #include "fighters/AiHP.h"
 #include "fighters/FighterMath.h"
+#include "fighters/HitReaction.h"
+#include "fighters/LandingSound.h"
 #include "fighters/PlayerHP.h"
+#include "platform/BloodPool.h"
 #include "platform/RagdollHitReceiver.h"
 
 namespace rb {
@@ -30,6 +33,7 @@ void SwordBloodSpawner::OnFirstFrame() {
   if (hitSounds.empty()) GetLog().Errorf("[SwordBloodSpawner] {}: список hitSounds пуст", Object().Path());
   if (bloodEffectTemplates.empty())
     GetLog().Errorf("[SwordBloodSpawner] {}: список bloodEffectTemplates пуст", Object().Path());
+  blade = Object().GetComponent<Collider>();
   if (owner) return;  // a configured owner keeps the template's emitter as it is
   if (AudioEmitter* emitter = audioSource.Get()) {
     emitter->SetMinDistance(kAudioMinDistance);
@@ -50,7 +54,7 @@ void SwordBloodSpawner::PlayClip(const std::vector<ClipRef>& clips) {
 
 void SwordBloodSpawner::OnContactBegin(const Contact& contact) {
   // The hit object owns the touched collider's body, so only a fighter's root body takes damage;
-  // limbs with bodies of their own bleed but do not hurt.
+  // limbs with bodies of their own bleed and stop the blade but do not hurt.
   SceneObject* hit = contact.otherBody ? &contact.otherBody->Object()
                      : contact.other   ? &contact.other->Object()
                                        : nullptr;
@@ -69,13 +73,47 @@ void SwordBloodSpawner::OnContactBegin(const Contact& contact) {
     if (!hitSounds.empty() && emitter)
       emitter->PlayOneShot(hitSounds[static_cast<std::size_t>(GetRandom().Range(static_cast<int>(hitSounds.size())))]);
     if (blood < 0) continue;
-    if (const TemplateRef& tpl = bloodEffectTemplates[static_cast<std::size_t>(blood)]) {
-      SceneObject& instance =
-          GetScene().Instantiate(*tpl, point.position, LookRotation(point.normal, glm::vec3(0.0f, 1.0f, 0.0f)));
-      GetScene().Destroy(instance, kBloodLifetime);
-    }
+    if (const TemplateRef& tpl = bloodEffectTemplates[static_cast<std::size_t>(blood)])
+      GetScene().System<BloodPool>().Spawn(tpl, point.position, LookRotation(point.normal, glm::vec3(0.0f, 1.0f, 0.0f)),
+                                           kBloodLifetime);
   }
-  DealDamage(*hit, contact.points.empty() ? hit->GetTransform().Position() : contact.points.front().position);
+  const glm::vec3 at = contact.points.empty() ? hit->GetTransform().Position() : contact.points.front().position;
+  if (contact.otherBody && !hit->GetComponent<FighterHealth>()) {
+    // A limb: the fighter it belongs to is the nearest object above it with a health.
+    SceneObject* fighter = hit->Parent();
+    while (fighter && !fighter->GetComponent<FighterHealth>()) fighter = fighter->Parent();
+    if (fighter && fighter != owner.Get()) {
+      if (isPlayer) GetLog().Info("Player");  // as for every body the player's weapon meets
+      StopAtLimb(*fighter, *contact.otherBody, at);
+    }
+    return;
+  }
+  DealDamage(*hit, at);
+}
+
+void SwordBloodSpawner::NewSwing() {
+  swinging = true;
+  stoppedBy.clear();
+  hurt.clear();
+}
+
+bool SwordBloodSpawner::FirstThisSwing(std::vector<Ref<SceneObject>>& met, SceneObject& fighter) const {
+  if (!swinging) return true;  // a contact outside any swing's window counts on its own
+  for (const Ref<SceneObject>& f : met)
+    if (f.Get() == &fighter) return false;
+  met.emplace_back(&fighter);
+  return true;
+}
+
+void SwordBloodSpawner::StopAtLimb(SceneObject& fighter, PhysicsBody& limb, const glm::vec3& point) {
+  const FighterHealth* health = fighter.GetComponent<FighterHealth>();
+  if (!health || health->DeathHandled()) return;  // a corpse's limbs only bleed
+  HitReaction* struck = fighter.GetComponent<HitReaction>();
+  if (!struck) return;
+  Blow blow = MakeBlow(fighter, point);
+  blow.damage = 0.0f;
+  blow.bites = FirstThisSwing(stoppedBy, fighter);
+  struck->LimbStruck(blow, limb);
 }
 
 Blow SwordBloodSpawner::MakeBlow(const SceneObject& hit, const glm::vec3& point) const {
@@ -98,10 +136,29 @@ Blow SwordBloodSpawner::MakeBlow(const SceneObject& hit, const glm::vec3& point)
   }
   const float len = glm::length(along);
   if (len > 1e-4f) blow.impulse = along / len * knockback * std::clamp(0.6f + speed / 8.0f, 0.6f, 1.4f);
+  // The blade in its hand's frame, for the wielder's bite.
+  const Collider* c = blade.Get();
+  const SceneObject* hand = Object().Parent();
+  if (c && hand) {
+    glm::vec3 half(0.0f);
+    if (c->Shape() == ColliderShape::Box) half.z = c->Size().z * 0.5f;
+    const Transform& w = Object().GetTransform();
+    const Transform& h = hand->GetTransform();
+    const glm::quat toHand = glm::inverse(h.Rotation());
+    blow.hasBlade = true;
+    blow.bladeBase = toHand * (w.TransformPoint(c->Center() - half) - h.Position());
+    blow.bladeTip = toHand * (w.TransformPoint(c->Center() + half) - h.Position());
+  }
   return blow;
 }
 
 void SwordBloodSpawner::OnAfterFrame() {
+  // A window seen shut ends the swing, whichever way it was shut.
+  if (const Collider* c = blade.Get(); swinging && c && !c->Enabled()) {
+    swinging = false;
+    stoppedBy.clear();
+    hurt.clear();
+  }
   // The blade's world velocity, from where the animation carried it over the last frame.
   const glm::vec3 at = Object().GetTransform().Position();
   const double dt = GetTime().FrameDeltaTime();
@@ -111,18 +168,22 @@ void SwordBloodSpawner::OnAfterFrame() {
 }
 
 void SwordBloodSpawner::DealDamage(SceneObject& hit, const glm::vec3& point) {
+  // One swing hurts each fighter once: a blade resting in a body touches it again and again.
+  if (hit.GetComponent<FighterHealth>() && !FirstThisSwing(hurt, hit)) return;
+  Blow blow = MakeBlow(hit, point);
+  blow.bites = FirstThisSwing(stoppedBy, hit);
   if (isPlayer) {
     // The player's weapon hurts enemies only.
     GetLog().Info("Player");
-    if (AiHP* enemy = hit.GetComponent<AiHP>()) enemy->TakeBlow(MakeBlow(hit, point));
+    if (AiHP* enemy = hit.GetComponent<AiHP>()) enemy->TakeBlow(blow);
     if (RagdollHitReceiver* receiver = hit.GetComponent<RagdollHitReceiver>()) receiver->Hit(damage);
     return;
   }
   // An enemy's weapon hurts the player and the other enemies alike.
   if (PlayerHP* player = hit.GetComponent<PlayerHP>()) {
-    player->TakeBlow(MakeBlow(hit, point));
+    player->TakeBlow(blow);
   } else if (AiHP* enemy = hit.GetComponent<AiHP>()) {
-    enemy->TakeBlow(MakeBlow(hit, point));
+    enemy->TakeBlow(blow);
   }
 }
 
@@ -172,6 +233,15 @@ void SwordBloodSpawner::Drop() {
   // Out of the hand it left, not wedged against it.
   if (SceneObject* wielder = owner.Get())
     for (Collider* c : wielder->GetComponentsInChildren<Collider>(true)) Physics::IgnoreCollision(shape, *c);
+  // It knocks on what it lands on, louder the harder it comes down.
+  auto& emitter = loose.AddComponent<AudioEmitter>();
+  emitter.SetSpatialBlend(SpatialBlend::ThreeD);
+  emitter.SetMinDistance(kAudioMinDistance);
+  emitter.SetMaxDistance(kAudioMaxDistance);
+  auto& landing = loose.AddComponent<LandingSound>();
+  landing.audioSource = &emitter;
+  landing.body = &body;
+  landing.clips = otherSounds;
   looseWeapon = &loose;
   weapon.SetActive(false);
 }

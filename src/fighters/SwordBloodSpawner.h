@@ -18,6 +18,8 @@
 namespace rb {
 
 class AudioEmitter;
+class Collider;
+class PhysicsBody;
 class SceneObject;
 
 class SwordBloodSpawner : public Behaviour {
@@ -49,6 +51,11 @@ class SwordBloodSpawner : public Behaviour {
   // Drops every showing weapon in a fighter's tree.
   static void DropAll(SceneObject& fighterRoot);
 
+  // A swing's window opens (AttackEvent): the fighters it has met are forgotten. Within one swing each
+  // fighter stops the blade once and takes damage once, however often the blade touches its limbs and body;
+  // the swing ends when the window is seen shut.
+  void NewSwing();
+
   void OnFirstFrame() override;
   void OnContactBegin(const Contact& contact) override;
   void OnAfterFrame() override;
@@ -58,6 +65,13 @@ class SwordBloodSpawner : public Behaviour {
   void PlayClip(const std::vector<ClipRef>& clips);
   void DealDamage(SceneObject& hit, const glm::vec3& point);
   Blow MakeBlow(const SceneObject& hit, const glm::vec3& point) const;
+  void StopAtLimb(SceneObject& fighter, PhysicsBody& limb, const glm::vec3& point);
+  // True the first time `fighter` is put on `met` this swing (always, outside a swing).
+  bool FirstThisSwing(std::vector<Ref<SceneObject>>& met, SceneObject& fighter) const;
+  bool swinging = false;                    // a window AttackEvent opened is open
+  std::vector<Ref<SceneObject>> stoppedBy;  // this swing: fighters whose body or limb stopped the blade
+  std::vector<Ref<SceneObject>> hurt;       // this swing: fighters it dealt damage to
+  Ref<Collider> blade;
   glm::vec3 bladeVelocity{0.0f};  // world metres per second over the last frame
   glm::vec3 lastPosition{0.0f};
   bool hasLastPosition = false;

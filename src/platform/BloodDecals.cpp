@@ -51,13 +51,42 @@ std::vector<TemplateRef> BloodDecals::Templates() {
 }
 
 void BloodDecals::OnCreate() {
+  // The drops are drawn by a particle list on this object, made now with room for the whole burst, so
+  // that a spray used again (BloodPool) adds nothing to the scene and its list never grows.
+  if (!drawn) drawn = Object().GetComponent<ParticleSystem>();
+  if (!drawn) drawn = &Object().AddComponent<ParticleSystem>();
+  drawn.Get()->Particles().reserve(static_cast<std::size_t>(std::max(0, particleCount)));
+  SprayBurst();
+}
+
+void BloodDecals::Restart() {
+  SetEnabled(true);
+  SprayBurst();
+  if (ParticleSystem* shown = drawn.Get()) shown->Particles().clear();  // nothing drawn before its first frame
+}
+
+void BloodDecals::Park() {
+  particles.clear();
+  if (ParticleSystem* shown = drawn.Get()) shown->Particles().clear();
+  decal = Decal{};
+  SetEnabled(false);
+}
+
+void BloodDecals::SprayBurst() {
   const Transform& t = GetTransform();
   glm::vec3 origin = t.Position();
   glm::quat rot = t.Rotation();
-  rng = 0x5eedb100dull ^ static_cast<std::uint64_t>(GetTime().FrameCount());
+  sprayFrame = static_cast<std::uint64_t>(GetTime().FrameCount());
+  rng = 0x5eedb100dull ^ sprayFrame;
   for (float f : {origin.x, origin.y, origin.z, rot.x, rot.y, rot.z, rot.w})
     rng = rng * 0x100000001b3ull ^ std::bit_cast<std::uint32_t>(f);
 
+  particles.clear();
+  decal = Decal{};
+  hasGround = false;
+  groundY = 0.0f;
+  age = 0.0f;
+  decalAge = 0.0f;
   // Where the blood lands: the ground below the hit.
   RaycastHit hit;
   if (Physics::Raycast(GetScene(), origin, {0, -1, 0}, maxDropHeight, hit,
@@ -91,14 +120,15 @@ void BloodDecals::OnCreate() {
 void BloodDecals::OnFirstFrame() { Show(); }
 
 void BloodDecals::OnFrame() {
+  // Sprayed again during this frame's physics: a fresh instance would not have started yet.
+  if (sprayFrame == static_cast<std::uint64_t>(GetTime().FrameCount())) return;
   Simulate(static_cast<float>(GetTime().DeltaTime()));
   Show();
 }
 
 void BloodDecals::Show() {
-  // The drops are drawn by a particle list on this object, in the blood's dark red.
-  if (!drawn) drawn = Object().GetComponent<ParticleSystem>();
-  if (!drawn) drawn = &Object().AddComponent<ParticleSystem>();
+  // The drops, in the blood's dark red.
+  if (!drawn) return;
   std::vector<rb::Particle>& out = drawn.Get()->Particles();
   out.clear();
   for (const Particle& p : particles) {

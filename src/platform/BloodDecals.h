@@ -1,7 +1,8 @@
 // BloodDecals: the blood effects spawned at hits. Templates() gives the effect templates; an instance,
 // placed at a hit point looking along the contact normal, sprays a burst of particles along its forward
 // axis that fall under gravity, and leaves a decal where the spray lands, which fades. The game destroys
-// each instance after 1 second. The particle list and the decal are read by the renderer.
+// each instance after 1 second (BloodPool keeps the instances and sprays them again). The particle
+// list and the decal are read by the renderer.
 #pragma once
 
 #include <cstdint>
@@ -62,12 +63,18 @@ class BloodDecals : public Behaviour {
   int LiveParticles() const;
   const Decal& GetDecal() const { return decal; }
 
+  // Sprays again from where the object now stands, as a fresh instance made this frame would (the same
+  // draws, the same first frame); the list's memory is kept. Park() empties it and rests it.
+  void Restart();
+  void Park();
+
   void OnCreate() override;
   void OnFirstFrame() override;
   void OnFrame() override;
   void Describe(nlohmann::json& out) const override;
 
  private:
+  void SprayBurst();
   void Simulate(float dt);
   void Show();
   void LayMatchDecal(const glm::vec3& at);
@@ -79,6 +86,7 @@ class BloodDecals : public Behaviour {
   float age = 0.0f;
   float decalAge = 0.0f;
   std::uint64_t rng = 0;
+  std::uint64_t sprayFrame = 0;  // the frame it sprayed in: a fresh instance starts moving in the next
 };
 
 }  // namespace rb

@@ -320,7 +320,42 @@ float RagdollRig::BiteHold() const {
   return 1.0f - u * u * (3.0f - 2.0f * u);
 }
 
-void RagdollRig::Bite(const glm::vec3& along, float hold, float release) {
+void RagdollRig::Bite(const glm::vec3& along, float hold, float release) { BiteAt(along, hold, release, 0.0f); }
+
+void RagdollRig::Bite(const glm::vec3& along, float hold, float release, const glm::vec3& point, const glm::vec3& base,
+                      const glm::vec3& tip) {
+  // The step moved the hand from where it began to where it is; the blade point whose path passes
+  // nearest the touch tells how far along that was.
+  float reached = 0.0f;
+  const LimbState& hand = limbs[static_cast<std::size_t>(IndexOf(Bone::HandR))];
+  const PhysicsBody* h = hand.body.Get();
+  if (h && hand.hasStepFrom && built && mode == RagdollMode::Animated) {
+    glm::vec3 rootPos = GetTransform().Position();
+    glm::quat rootRot = GetTransform().Rotation();
+    if (PhysicsBody* r = rootBody.Get(); r && r->IsActiveAndEnabled() && &r->Object() == &Object())
+      r->NextStepPose(rootPos, rootRot);
+    const glm::vec3 fromPos = rootPos + rootRot * hand.stepFromPos;
+    const glm::quat fromRot = rootRot * hand.stepFromRot;
+    float best = 1e9f;
+    constexpr int kSamples = 8;
+    for (int k = 0; k <= kSamples; ++k) {
+      const glm::vec3 local = glm::mix(base, tip, static_cast<float>(k) / kSamples);
+      const glm::vec3 a = fromPos + fromRot * local;
+      const glm::vec3 b = h->Position() + h->Rotation() * local;
+      const glm::vec3 ab = b - a;
+      const float len2 = glm::dot(ab, ab);
+      const float u = len2 > 1e-10f ? std::clamp(glm::dot(point - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+      const float d = glm::length(a + ab * u - point);
+      if (d < best) {
+        best = d;
+        reached = u;
+      }
+    }
+  }
+  BiteAt(along, hold, release, reached);
+}
+
+void RagdollRig::BiteAt(const glm::vec3& along, float hold, float release, float reached) {
   if (!built || !Enabled() || mode != RagdollMode::Animated) return;
   const float len = glm::length(along);
   if (!(len > 1e-4f)) return;
@@ -328,15 +363,28 @@ void RagdollRig::Bite(const glm::vec3& along, float hold, float release) {
   biteStart = GetTime().GameTime();
   biteHold = std::max(hold, 0.0f);
   biteRelease = std::max(release, 0.0f);
-  const glm::quat rootInv = glm::inverse(GetTransform().Rotation());
-  const glm::vec3 rootPos = GetTransform().Position();
+  glm::vec3 rootPos = GetTransform().Position();
+  glm::quat rootRot = GetTransform().Rotation();
+  if (PhysicsBody* r = rootBody.Get(); r && r->IsActiveAndEnabled() && &r->Object() == &Object())
+    r->NextStepPose(rootPos, rootRot);
+  const glm::quat rootInv = glm::inverse(rootRot);
   // The arm stops where the blade met the body: its motion onward is gone, what it had sideways stays,
-  // and the drive holds it there.
+  // and the drive holds it there. The contact was found after the step that carried the blade into the
+  // body, so the arm goes back to where in that step it met it, at the body's surface rather than in it.
   for (std::size_t i = 0; i < kBoneCount; ++i) {
-    PhysicsBody* b = limbs[i].body.Get();
+    LimbState& limb = limbs[i];
+    PhysicsBody* b = limb.body.Get();
     if (!IsWeaponArm(static_cast<Bone>(i)) || !b || b->IsKinematic()) continue;
-    limbs[i].heldPos = rootInv * (b->Position() - rootPos);
-    limbs[i].heldRot = glm::normalize(rootInv * b->Rotation());
+    const glm::vec3 nowPos = rootInv * (b->Position() - rootPos);
+    const glm::quat nowRot = glm::normalize(rootInv * b->Rotation());
+    if (limb.hasStepFrom) {
+      limb.heldPos = glm::mix(limb.stepFromPos, nowPos, reached);
+      limb.heldRot = glm::normalize(glm::slerp(limb.stepFromRot, nowRot, reached));
+      b->Teleport(rootPos + rootRot * limb.heldPos, glm::normalize(rootRot * limb.heldRot));
+    } else {
+      limb.heldPos = nowPos;
+      limb.heldRot = nowRot;
+    }
     const glm::vec3 v = b->Velocity();
     const float onward = glm::dot(v, dir);
     if (onward > 0.0f) b->SetVelocity(v - dir * onward);
@@ -458,6 +506,13 @@ void RagdollRig::OnPhysicsStep() {
     limb.lastWorldPos = pos;
     limb.lastWorldRot = rot;
     limb.hasLast = true;
+    if (IsWeaponArm(static_cast<Bone>(i))) {
+      // Where a bite found in this step would hold the arm: outside what the blade is about to meet.
+      const glm::quat rootInv = glm::inverse(rootRot);
+      limb.stepFromPos = rootInv * (body->Position() - rootPos);
+      limb.stepFromRot = glm::normalize(rootInv * body->Rotation());
+      limb.hasStepFrom = true;
+    }
     if (mode == RagdollMode::Animated) {
       if (snap) {
         body->Teleport(pos, rot);

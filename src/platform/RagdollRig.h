@@ -63,8 +63,14 @@ class RagdollRig : public Behaviour {
   // A landed blow, felt by the wielder: the weapon arm stops where the blade met the body. Its motion
   // along `along` is taken out, and the arm's drive holds the pose it had at the contact for `hold`
   // seconds instead of following the swing, then lets go back to the animation over `release` seconds,
-  // so the blade rests against what it struck and glances off it rather than passing through.
+  // so the blade rests against what it struck and glances off it rather than passing through. The contact
+  // is found after the step that brought the blade into the body, so the pose held is the one the arm
+  // had as that step began, just short of it.
   void Bite(const glm::vec3& along, float hold, float release);
+  // The same, knowing where: the blade (`base` to `tip` in the weapon hand's frame) touched `point`. The
+  // arm goes back to where in the step the blade's path came nearest that point, not to the step's start.
+  void Bite(const glm::vec3& along, float hold, float release, const glm::vec3& point, const glm::vec3& base,
+            const glm::vec3& tip);
   // 0..1: how much the weapon arm holds the pose of the contact now (0 while none).
   float BiteHold() const;
 
@@ -117,9 +123,13 @@ class RagdollRig : public Behaviour {
     float pinOverride = -1.0f;  // < 0: none
     glm::vec3 heldPos{0.0f};    // the pose a bite holds, relative to the root object
     glm::quat heldRot{1, 0, 0, 0};
+    glm::vec3 stepFromPos{0.0f};  // the weapon arm's pose as the last step began, relative to the root
+    glm::quat stepFromRot{1, 0, 0, 0};
+    bool hasStepFrom = false;
   };
 
   static bool IsWeaponArm(Bone bone);
+  void BiteAt(const glm::vec3& along, float hold, float release, float reached);
   bool Build();
   void CaptureTargets();
   void ApplyPose();

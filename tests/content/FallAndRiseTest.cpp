@@ -18,6 +18,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "fighters/AttackEvent.h"
 #include "fighters/HitReaction.h"
+#include "fighters/LandingSound.h"
 #include "fighters/RagdollEnemyAI.h"
 #include "fighters/RagdollRigidbodyController.h"
 #include "fighters/SwordBloodSpawner.h"
@@ -284,6 +285,13 @@ TEST_F(Corpses, TheDeadHandLetsGoOfItsWeaponWhichFallsAndLiesHarmlessOnTheGround
   const glm::vec3 hand = player.FindDescendant("Hand.R")->GetTransform().Position();
   EXPECT_GT(glm::length(at - hand), 0.1f) << "apart from the hand";
   EXPECT_LT(glm::length(at - hand), 1.5f) << "not flung away";
+  // It knocked as it landed, and lies silent.
+  const auto* landing = loose->GetComponent<LandingSound>();
+  ASSERT_NE(landing, nullptr);
+  EXPECT_GE(landing->Knocks(), 1);
+  const int knocks = landing->Knocks();
+  Run(0.5);
+  EXPECT_EQ(landing->Knocks(), knocks);
 
   // An enemy walking into it is not hurt.
   SceneObject* enemy = Enemies().front();
@@ -291,6 +299,33 @@ TEST_F(Corpses, TheDeadHandLetsGoOfItsWeaponWhichFallsAndLiesHarmlessOnTheGround
   enemy->GetComponent<PhysicsBody>()->Teleport(at, enemy->GetTransform().Rotation());
   Run(0.5);
   EXPECT_EQ(enemy->GetComponent<AiHP>()->hP, hp);
+}
+
+// An enemy set to die falling (weak muscles toward the "Fall" pose, kept after the animator stops) ends
+// as low as one that dies limp in sleep mode: the muscles shape the body as it lies, they do not hold it
+// up in a crouch.
+TEST_F(Corpses, AFallingDeathLiesAsLowAsALimpOne) {
+  float lying[2] = {0.0f, 0.0f};  // sleep mode, falling mode: the highest of pelvis, chest and head
+  for (int falls = 0; falls < 2; ++falls) {
+    SCOPED_TRACE(falls ? "falling" : "sleep");
+    Load("Game");
+    StartMatch();
+    SceneObject& enemy = *Enemies().front();
+    const glm::vec3 p = Player()->GetTransform().Position();
+    enemy.GetComponent<PhysicsBody>()->Teleport(p + glm::vec3(6, 0, 6), enemy.GetTransform().Rotation());
+    auto& ai = *enemy.GetComponent<RagdollEnemyAI>();
+    ai.SetEnabled(false);
+    ai.Sleep = falls == 0;
+    Run(0.3);
+    enemy.GetComponent<AiHP>()->TakeDamage(1e4f);
+    RagdollRig& rig = *enemy.GetComponent<RagdollRig>();
+    EXPECT_EQ(rig.Mode(), falls ? RagdollMode::Falling : RagdollMode::Sleep) << "it dies in the mode it was set to";
+    Run(rig.disableAnimatorDelay + 2.0);
+    float top = -1e9f;
+    for (Bone b : {Bone::Pelvis, Bone::Chest, Bone::Head}) top = std::max(top, rig.Limb(b)->Position().y);
+    lying[falls] = top - enemy.GetTransform().Position().y;
+  }
+  EXPECT_LT(lying[1], lying[0] + 0.1f) << "as low as a body that died limp, not holding a crouch";
 }
 
 TEST_F(Corpses, BareFistsStayOnTheBody) {
@@ -364,6 +399,101 @@ TEST_F(Bites, ASwordThatMeetsATorsoStopsAtItInsteadOfPassingThrough) {
   EXPECT_GT(deepest, 0.06f);
   EXPECT_GT(closest(), fighter::kCapsuleRadius * 0.6f);
 }
+
+// The player's sword swung at an enemy whose arm is held out toward the player across the blade's path:
+// the blade stops at the arm, which it knocks along. Standing just out of reach the enemy is not hurt;
+// a little nearer the blade meets its body too in the same swing, which bites once and hurts once.
+struct ArmCase {
+  const char* what;
+  float distance;  // metres from the player
+  int hits;        // "hit" records
+};
+class ArmBites : public ContentWorld, public testing::WithParamInterface<ArmCase> {};
+
+TEST_P(ArmBites, ASwordThatMeetsAnArmHeldOutStopsAtItAndKnocksItAside) {
+  const ArmCase& c = GetParam();
+  Prefs().SetString("selected_weapon", "sword", false);
+  Prefs().SetString("purchased_weapons", "hands,sword", false);
+  Load("Game");
+  StartMatch();
+  SceneObject& player = *Player();
+  std::vector<SceneObject*> all = Enemies();
+  ASSERT_FALSE(all.empty());
+  SceneObject& enemy = *all.front();
+  for (SceneObject* e : all)
+    if (e != &enemy) e->SetActive(false);
+  enemy.GetComponent<RagdollEnemyAI>()->SetEnabled(false);
+  enemy.GetComponent<Animator>()->SetEnabled(false);
+  const glm::vec3 p = player.GetTransform().Position();
+  const glm::vec3 fwd =
+      glm::normalize(glm::vec3(player.GetTransform().Forward().x, 0, player.GetTransform().Forward().z));
+  const glm::vec3 side = glm::cross(fwd, glm::vec3(0, 1, 0));  // the swing runs from +side to -side
+  // The arm, raised 35 degrees toward the player, reaches across the blade's path; 1.75 m away the blade
+  // passes just in front of the enemy's body.
+  enemy.GetComponent<PhysicsBody>()->Teleport(p + fwd * c.distance, LookRotation(-fwd));
+  RagdollRig& rig = *enemy.GetComponent<RagdollRig>();
+  auto holdArmOut = [&] {
+    rig.BoneObject(Bone::UpperArmL)
+        ->GetTransform()
+        .SetLocalRotation(glm::angleAxis(glm::radians(-125.0f), glm::vec3(1, 0, 0)));
+    rig.BoneObject(Bone::ForearmL)->GetTransform().SetLocalRotation(glm::quat(1, 0, 0, 0));
+  };
+  for (int i = 0; i < 30; ++i) {
+    holdArmOut();
+    engine.RunFrame(kFrame);
+  }
+  SceneObject* sword = player.FindDescendant(fighter::kSwordObject);
+  ASSERT_NE(sword, nullptr);
+  const PhysicsBody& armHand = *rig.Limb(Bone::HandL);
+  const float armAt = glm::dot(armHand.Position() - p, side);
+  ASSERT_GT(armAt, 0.1f) << "the arm is on the side the swing comes from";
+  auto& wielder = *player.GetComponent<HitReaction>();
+  auto& struck = *enemy.GetComponent<HitReaction>();
+  ScriptedInput hand(In());
+  hand.ClickButton(0);
+  const Collider& blade = *sword->GetComponent<Collider>();
+  int openFrame = -1;
+  float crossed = -1e9f;  // how far the blade's middle got past the arm, along the swing's side axis
+  float armMoved = 0.0f;
+  for (int i = 0; i < 90 && (openFrame < 0 || i - openFrame <= 45); ++i) {
+    holdArmOut();
+    engine.RunFrame(kFrame);
+    if (openFrame < 0 && blade.Enabled()) openFrame = i;
+    if (openFrame < 0) continue;
+    const glm::vec3 mid =
+        sword->GetTransform().TransformPoint({0, 0, (weapongeo::kSwordBladeStart + weapongeo::kSwordBladeEnd) * 0.5f});
+    const float arm = glm::dot(armHand.Position() - p, side);
+    crossed = std::max(crossed, arm - glm::dot(mid - p, side));
+    armMoved = std::min(armMoved, arm - armAt);
+  }
+  ASSERT_GE(openFrame, 0) << "the swing's window opened";
+  // Passing through, the blade's middle sweeps on a metre past the arm; stopped, it stays within a
+  // blade's width or two of it, and glances back as the swing ends.
+  EXPECT_LT(crossed, 0.2f);
+  EXPECT_EQ(wielder.Bites(), 1);
+  EXPECT_GE(struck.LimbsStruck(), 1);
+  EXPECT_EQ(struck.Reactions(), c.hits) << "an arm takes no damage, the body once a swing";
+  int hits = 0;
+  std::vector<nlohmann::json> bites;
+  for (const nlohmann::json& r : engine.GetTrace().Records()) {
+    hits += r["type"] == "hit" ? 1 : 0;
+    if (r["type"] == "bite") bites.push_back(r);
+  }
+  EXPECT_EQ(hits, c.hits);
+  ASSERT_EQ(bites.size(), 1u);
+  EXPECT_EQ(bites[0]["attacker"], player.Path());
+  EXPECT_EQ(bites[0]["target"], enemy.Path());
+  EXPECT_EQ(bites[0]["weapon"], "Sword");
+  const std::string limb = bites[0]["limb"];
+  EXPECT_TRUE(limb == "Hand.L" || limb == "Forearm.L" || limb == "UpperArm.L" || (c.hits > 0 && limb.empty())) << limb;
+  EXPECT_LT(armMoved, -0.02f) << "the arm is knocked along the blade's motion";
+}
+
+INSTANTIATE_TEST_SUITE_P(Reach, ArmBites,
+                         testing::Values(ArmCase{"the arm alone", 1.75f, 0}, ArmCase{"the arm and the body", 1.6f, 1}),
+                         [](const testing::TestParamInfo<ArmCase>& info) {
+                           return info.param.hits ? std::string("ArmAndBody") : std::string("ArmAlone");
+                         });
 
 // Only a blow that lands unguarded on a living body bites; one on the guard recoils instead.
 TEST_F(FallAndRise, OnlyAnUnguardedBlowOnALivingBodyStopsTheWieldersBlade) {

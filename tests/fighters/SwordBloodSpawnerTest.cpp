@@ -204,6 +204,28 @@ TEST_F(HitResolution, HitsOnABodyKeepAddingToTheDamageTotal) {
   EXPECT_EQ(log.Count("Player"), 3);
 }
 
+TEST_F(HitResolution, WithinOneSwingABodyIsHurtOnceHoweverOftenTheBladeTouchesIt) {
+  Start();
+  Collider& blade = *sword->Object().GetComponent<Collider>();
+  blade.SetEnabled(true);
+  sword->NewSwing();  // the window opens
+  Touch(*sword, *limb);
+  Touch(*sword, enemy->Object());
+  Touch(*sword, enemy->Object());
+  Touch(*sword, other->Object());
+  EXPECT_FLOAT_EQ(Hp(enemy), 90.0f) << "a limb hurts nothing, the body once";
+  EXPECT_FLOAT_EQ(Hp(other), 90.0f) << "each fighter it meets once";
+  sword->NewSwing();  // a swing opened again before the last was seen shut
+  Touch(*sword, enemy->Object());
+  EXPECT_FLOAT_EQ(Hp(enemy), 80.0f);
+  // The window seen shut ends the swing: contacts outside any swing count each.
+  blade.SetEnabled(false);
+  Frame();
+  Touch(*sword, enemy->Object());
+  Touch(*sword, enemy->Object());
+  EXPECT_FLOAT_EQ(Hp(enemy), 60.0f);
+}
+
 TEST_F(HitResolution, EveryLandedBlowWritesOneHitRecordAndRaisesDamagedOnce) {
   Start();
   engine.GetTrace().KeepInMemory(true);

@@ -62,11 +62,14 @@ int Animator::ParamIndex(int index, const std::string& key, ParameterType type, 
 
 int Animator::Param(std::string_view name, ParameterType type, const char* verb) {
   int index = controller ? controller->FindParameter(name) : -1;
+  if (index >= 0 && controller->Parameters()[static_cast<std::size_t>(index)].type == type)
+    return index;  // the usual case: no warning's text is built
   return ParamIndex(index, fmt::format("'{}'", name), type, verb);
 }
 
 int Animator::Param(std::int32_t id, ParameterType type, const char* verb) {
   int index = controller ? controller->FindParameter(id) : -1;
+  if (index >= 0 && controller->Parameters()[static_cast<std::size_t>(index)].type == type) return index;
   return ParamIndex(index, fmt::format("id {}", id), type, verb);
 }
 

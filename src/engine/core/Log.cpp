@@ -70,9 +70,14 @@ void Log::Write(LogLevel level, std::string_view text) {
         break;
     }
   }
-  // Copy: a sink may add or remove sinks while we iterate.
-  auto current = sinks;
+  if (sinks.empty()) return;
+  // Copy: a sink may add or remove sinks while we iterate. The copy's memory is kept between lines,
+  // taken while in use, so that a line written from inside a sink gets a fresh one.
+  std::vector<Entry> current = std::move(writing);
+  current.assign(sinks.begin(), sinks.end());
   for (auto& e : current) e.sink(level, text);
+  current.clear();
+  writing = std::move(current);
 }
 
 CapturingSink::CapturingSink(Log& l) : log(l) {

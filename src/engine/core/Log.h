@@ -51,6 +51,7 @@ class Log {
     Sink sink;
   };
   std::vector<Entry> sinks;
+  std::vector<Entry> writing;  // Write's copy of the sinks, kept so that a log line allocates nothing
   int nextId = 1;
   bool stderrEnabled = true;
   LogLevel stderrLevel = LogLevel::Info;

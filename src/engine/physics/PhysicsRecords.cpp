@@ -538,15 +538,19 @@ void PhysicsWorld::Impl::BuildJoint(JointRecord& j) {
 void PhysicsWorld::Impl::RebuildOrder() {
   orderDirty = false;
   order.clear();
+  int deepest = -1;
   for (auto& b : bodies) {
     if (!b->inWorld) continue;
     int depth = 0;
     for (const SceneObject* o = b->component->Object().Parent(); o; o = o->Parent()) ++depth;
     b->depth = depth;
-    order.push_back(b.get());
+    deepest = std::max(deepest, depth);
   }
-  std::stable_sort(order.begin(), order.end(),
-                   [](const BodyRecord* x, const BodyRecord* y) { return x->depth < y->depth; });
+  // Shallowest first, creation order within a depth: a pass per depth (a fighter's tree is a handful
+  // deep) keeps that order with no buffer, where std::stable_sort took one from the heap each time.
+  for (int depth = 0; depth <= deepest; ++depth)
+    for (auto& b : bodies)
+      if (b->inWorld && b->depth == depth) order.push_back(b.get());
 }
 
 void PhysicsWorld::Impl::DropPairs(const ColliderRecord& c) {

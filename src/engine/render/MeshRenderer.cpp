@@ -45,7 +45,7 @@ MeshRenderer& AddMesh(SceneObject& object, std::shared_ptr<const Mesh> mesh, con
 }
 
 void FlashAll(SceneObject& root, const glm::vec3& colour, float seconds) {
-  for (MeshRenderer* r : root.GetComponentsInChildren<MeshRenderer>(true)) r->Flash(colour, seconds);
+  root.ForEachInChildren<MeshRenderer>([&](MeshRenderer& r) { r.Flash(colour, seconds); }, true);
 }
 
 }  // namespace rb
