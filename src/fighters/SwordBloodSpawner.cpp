@@ -21,6 +21,7 @@
 #include "fighters/HitReaction.h"
 #include "fighters/LandingSound.h"
 #include "fighters/PlayerHP.h"
+#include "fighters/RagdollRigidbodyController.h"
 #include "platform/BloodPool.h"
 #include "platform/RagdollHitReceiver.h"
 
@@ -111,6 +112,12 @@ bool SwordBloodSpawner::FirstThisSwing(std::vector<Ref<SceneObject>>& met, Scene
 void SwordBloodSpawner::StopAtLimb(SceneObject& fighter, PhysicsBody& limb, const glm::vec3& point) {
   const FighterHealth* health = fighter.GetComponent<FighterHealth>();
   if (!health || health->DeathHandled()) return;  // a corpse's limbs only bleed
+  // Arms raised in guard catch the blade as the guard: a blocked blow on the body behind them, which
+  // clangs, throws the attacker's arm back and takes its half.
+  if (const auto* guard = fighter.GetComponent<RagdollRigidbodyController>(); guard && guard->IsBlocking()) {
+    DealDamage(fighter, point);
+    return;
+  }
   HitReaction* struck = fighter.GetComponent<HitReaction>();
   if (!struck) return;
   Blow blow = MakeBlow(fighter, point);

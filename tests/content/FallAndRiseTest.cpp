@@ -301,6 +301,33 @@ TEST_F(Corpses, TheDeadHandLetsGoOfItsWeaponWhichFallsAndLiesHarmlessOnTheGround
   EXPECT_EQ(enemy->GetComponent<AiHP>()->hP, hp);
 }
 
+// An enemy set to die falling (weak muscles toward the "Fall" pose, kept after the animator stops) ends
+// as low as one that dies limp in sleep mode: the muscles shape the body as it lies, they do not hold it
+// up in a crouch.
+TEST_F(Corpses, AFallingDeathLiesAsLowAsALimpOne) {
+  float lying[2] = {0.0f, 0.0f};  // sleep mode, falling mode: the highest of pelvis, chest and head
+  for (int falls = 0; falls < 2; ++falls) {
+    SCOPED_TRACE(falls ? "falling" : "sleep");
+    Load("Game");
+    StartMatch();
+    SceneObject& enemy = *Enemies().front();
+    const glm::vec3 p = Player()->GetTransform().Position();
+    enemy.GetComponent<PhysicsBody>()->Teleport(p + glm::vec3(6, 0, 6), enemy.GetTransform().Rotation());
+    auto& ai = *enemy.GetComponent<RagdollEnemyAI>();
+    ai.SetEnabled(false);
+    ai.Sleep = falls == 0;
+    Run(0.3);
+    enemy.GetComponent<AiHP>()->TakeDamage(1e4f);
+    RagdollRig& rig = *enemy.GetComponent<RagdollRig>();
+    EXPECT_EQ(rig.Mode(), falls ? RagdollMode::Falling : RagdollMode::Sleep) << "it dies in the mode it was set to";
+    Run(rig.disableAnimatorDelay + 2.0);
+    float top = -1e9f;
+    for (Bone b : {Bone::Pelvis, Bone::Chest, Bone::Head}) top = std::max(top, rig.Limb(b)->Position().y);
+    lying[falls] = top - enemy.GetTransform().Position().y;
+  }
+  EXPECT_LT(lying[1], lying[0] + 0.1f) << "as low as a body that died limp, not holding a crouch";
+}
+
 TEST_F(Corpses, BareFistsStayOnTheBody) {
   Load("Game");
   StartMatch();

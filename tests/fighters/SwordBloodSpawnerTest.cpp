@@ -226,6 +226,33 @@ TEST_F(HitResolution, WithinOneSwingABodyIsHurtOnceHoweverOftenTheBladeTouchesIt
   EXPECT_FLOAT_EQ(Hp(enemy), 60.0f);
 }
 
+// A guard's arms catch the blade: the blow lands blocked on the body behind them, once a swing; an arm
+// out of guard stops it and hurts nothing.
+TEST_F(HitResolution, AGuardingFightersArmCatchesTheBladeAsItsGuard) {
+  Start();
+  SceneObject& arm = S().CreateObject("Forearm.L", &player->Object());
+  arm.SetLayer(Layers::kRagdoll);
+  arm.AddComponent<PhysicsBody>(1.0f).SetKinematic(true);
+  arm.AddComponent<Collider>().SetCapsule(0.05f, 0.3f);
+  axe->aiLayer |= Layers::Bit(Layers::kRagdoll);
+  Frame();
+  const std::string path = axe->Object().Path();
+  Touch(*axe, arm);
+  EXPECT_EQ(Flesh(path), 1) << "it met a body, not scenery";
+  EXPECT_FLOAT_EQ(PlayerHp(), 100.0f) << "out of guard, an arm takes nothing";
+  player->isBlocking = true;
+  axe->Object().GetComponent<Collider>()->SetEnabled(true);
+  axe->NewSwing();
+  Touch(*axe, arm);
+  EXPECT_FLOAT_EQ(PlayerHp(), 95.0f) << "on the guard: half";
+  Touch(*axe, player->Object());
+  EXPECT_FLOAT_EQ(PlayerHp(), 95.0f) << "once a swing";
+  int blocked = 0;
+  for (const nlohmann::json& r : engine.GetTrace().Records())
+    if (r["type"] == "hit" && r["target"] == player->Object().Path()) blocked += r["blocked"] == true ? 1 : 0;
+  EXPECT_EQ(blocked, 1);
+}
+
 TEST_F(HitResolution, EveryLandedBlowWritesOneHitRecordAndRaisesDamagedOnce) {
   Start();
   engine.GetTrace().KeepInMemory(true);

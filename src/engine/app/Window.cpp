@@ -62,6 +62,11 @@ std::shared_ptr<Window> Window::Open(const WindowConfig& config, Log& log, std::
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+#ifndef __EMSCRIPTEN__
+  // A window that stores sRGB lets the scene draw straight into it at full size, with no copy from
+  // a target of its own (a whole-screen pass on a CPU rasteriser).
+  SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 1);
+#endif
 
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;

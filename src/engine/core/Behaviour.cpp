@@ -51,6 +51,7 @@ SequenceId Behaviour::StartSequence(Sequence sequence) {
   SequenceId id = nextSequenceId++;
   sequences.push_back({id, std::move(sequence), 0.0});
   ScheduleWait(sequences.back());
+  if (!inSequenced) GetScene().AddSequenced(*this);
   return id;
 }
 

@@ -67,10 +67,12 @@ class Behaviour {
   virtual void OnEnable() {}
   virtual void OnDisable() {}
   virtual void OnFirstFrame() {}
-  virtual void OnPhysicsStep() {}
+  // The base versions of the three per-frame hooks only note that the class has none, so the scene
+  // stops calling it there (a crowd has thousands of behaviours, few of them with each hook).
+  virtual void OnPhysicsStep() { missingHooks |= kNoPhysicsStep; }
   virtual void OnContactBegin(const Contact&) {}
-  virtual void OnFrame() {}
-  virtual void OnAfterFrame() {}
+  virtual void OnFrame() { missingHooks |= kNoFrame; }
+  virtual void OnAfterFrame() { missingHooks |= kNoAfterFrame; }
   virtual void OnDestroy() {}
 
   // Writes this component's fields for snapshots: the game's field names and values.
@@ -96,7 +98,11 @@ class Behaviour {
   void ResumeDueSequences();
   void UpdateLive();  // calls OnEnable/OnDisable when enabled-and-active changed
 
+  static constexpr std::uint8_t kNoPhysicsStep = 1, kNoFrame = 2, kNoAfterFrame = 4;
   SceneObject* object = nullptr;
+  std::uint64_t serial = 0;       // its place in the scene's creation order
+  std::uint8_t missingHooks = 0;  // the per-frame hooks found to be the base's
+  bool inSequenced = false;       // in the scene's list of behaviours with sequences
   bool enabled = true;
   bool created = false;  // OnCreate ran
   bool started = false;  // OnFirstFrame ran

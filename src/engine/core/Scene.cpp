@@ -30,6 +30,10 @@ Scene::~Scene() {
   }
   // Objects go before the systems: their components release what they hold in the systems.
   behaviours.clear();
+  stepHooks.clear();
+  frameHooks.clear();
+  afterFrameHooks.clear();
+  sequenced.clear();
   pendingFirstFrame.clear();
   roots.clear();
   objects.clear();
@@ -40,11 +44,13 @@ SceneObject& Scene::CreateObject(std::string objectName, SceneObject* parent) {
   objects.push_back(std::make_unique<SceneObject>(*this, std::move(objectName)));
   SceneObject& o = *objects.back();
   o.constructed = buildDepth == 0;
-  ++hierarchyVersion;
-  if (parent)
+  if (parent) {
     o.GetTransform().SetParent(&parent->GetTransform(), false);
-  else
+  } else {
     roots.push_back(&o);
+    o.isRoot = true;
+    TagChanged(o.Tag());
+  }
   return o;
 }
 
@@ -73,7 +79,51 @@ void Scene::EndBuild() {
   }
 }
 
-void Scene::Register(Behaviour& b) { behaviours.push_back(&b); }
+void Scene::Register(Behaviour& b) {
+  b.serial = nextSerial++;
+  behaviours.push_back(&b);
+  stepHooks.push_back(&b);
+  frameHooks.push_back(&b);
+  afterFrameHooks.push_back(&b);
+}
+
+void Scene::AddSequenced(Behaviour& b) {
+  b.inSequenced = true;
+  auto at = std::upper_bound(sequenced.begin(), sequenced.end(), b.serial,
+                             [](std::uint64_t serial, const Behaviour* other) { return serial < other->serial; });
+  sequenced.insert(at, &b);
+  ++sequencedChanges;
+}
+
+void Scene::TagChanged(std::string_view tag) {
+  ++hierarchyVersion;
+  for (auto& l : tagLists)
+    if (l->tag == tag) l->stale = true;
+}
+
+void Scene::ComponentAdded(Behaviour& b) {
+  ++hierarchyVersion;
+  for (auto& k : kept)
+    if (!k->stale && k->Holds(b)) k->stale = true;
+}
+
+void Scene::MarkStale(SceneObject& o) {
+  if (!tagLists.empty()) TagChanged(o.Tag());
+  if (!kept.empty())
+    for (auto& c : o.components) ComponentAdded(*c);
+}
+
+void Scene::SubtreeChanged(SceneObject& top) {
+  ++hierarchyVersion;
+  if (tagLists.empty() && kept.empty()) return;
+  // Taken from the kept list while in use (nested calls get a fresh one), given back at the end.
+  std::vector<SceneObject*> tree = std::move(staleScratch);
+  tree.clear();
+  CollectObjects(&top, true, tree);
+  for (auto* o : tree) MarkStale(*o);
+  tree.clear();
+  staleScratch = std::move(tree);
+}
 
 void Scene::CreateBehaviour(Behaviour& b) {
   if (b.created || b.destroyed) return;
@@ -143,22 +193,27 @@ const std::vector<SceneObject*>& Scene::ActiveWithTag(std::string_view tag) cons
     list = tagLists.back().get();
     list->tag = std::string(tag);
   }
-  if (list->version != hierarchyVersion) {
+  if (list->stale) {
     list->objects.clear();
     for (auto* r : roots) CollectTagged(r, tag, list->objects);
-    list->version = hierarchyVersion;
+    list->stale = false;
   }
   return list->objects;
 }
 
 template <typename F>
-void Scene::ForEachLive(F&& f) {
+void Scene::ForEachLive(std::vector<Behaviour*>& list, std::uint8_t hook, F&& f) {
   // Behaviours added during the pass have not started, so the size at the start bounds the loop.
-  std::size_t count = behaviours.size();
+  std::size_t count = list.size();
+  bool missing = false;
   for (std::size_t i = 0; i < count; ++i) {
-    Behaviour* b = behaviours[i];
-    if (b && b->started && !b->destroyed && b->IsActiveAndEnabled()) f(*b);
+    Behaviour* b = list[i];
+    if (b->started && !b->destroyed && b->enabled && b->object->ActiveInHierarchy()) {
+      f(*b);
+      missing = missing || (b->missingHooks & hook) != 0;
+    }
   }
+  if (missing) std::erase_if(list, [hook](const Behaviour* b) { return (b->missingHooks & hook) != 0; });
 }
 
 void Scene::AddSystem(std::type_index type, int order, std::unique_ptr<SceneSystem> system) {
@@ -196,20 +251,38 @@ void Scene::RunFirstFrames() {
 }
 
 void Scene::RunPhysicsStep(double dt) {
-  ForEachLive([](Behaviour& b) { b.OnPhysicsStep(); });
+  ForEachLive(stepHooks, Behaviour::kNoPhysicsStep, [](Behaviour& b) { b.OnPhysicsStep(); });
   ForEachSystem([dt](SceneSystem& s) { s.PhysicsStep(dt); });
 }
 
 void Scene::RunFrame() {
-  ForEachLive([](Behaviour& b) { b.OnFrame(); });
+  ForEachLive(frameHooks, Behaviour::kNoFrame, [](Behaviour& b) { b.OnFrame(); });
 }
 
 void Scene::ResumeSequences() {
-  std::size_t count = behaviours.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    Behaviour* b = behaviours[i];
-    if (b && !b->destroyed) b->ResumeDueSequences();
+  // In creation order; behaviours made during the pass wait for the next. A sequence may start
+  // another behaviour's: one later in the order still runs in this pass, one earlier waits, so after
+  // any change the walk carries on after the behaviour that ran.
+  const std::uint64_t end = nextSerial;
+  std::size_t i = 0;
+  while (i < sequenced.size() && sequenced[i]->serial < end) {
+    Behaviour* b = sequenced[i];
+    std::uint64_t changes = sequencedChanges;
+    if (!b->destroyed) b->ResumeDueSequences();
+    if (changes == sequencedChanges) {
+      ++i;
+      continue;
+    }
+    i = static_cast<std::size_t>(
+        std::upper_bound(sequenced.begin(), sequenced.end(), b->serial,
+                         [](std::uint64_t serial, const Behaviour* other) { return serial < other->serial; }) -
+        sequenced.begin());
   }
+  std::erase_if(sequenced, [](Behaviour* b) {
+    if (!b->destroyed && !b->sequences.empty()) return false;
+    b->inSequenced = false;
+    return true;
+  });
 }
 
 void Scene::RunAnimation(double dt) {
@@ -217,7 +290,7 @@ void Scene::RunAnimation(double dt) {
 }
 
 void Scene::RunAfterFrame() {
-  ForEachLive([](Behaviour& b) { b.OnAfterFrame(); });
+  ForEachLive(afterFrameHooks, Behaviour::kNoAfterFrame, [](Behaviour& b) { b.OnAfterFrame(); });
   ForEachSystem([](SceneSystem& s) { s.AfterFrame(); });
 }
 
@@ -244,6 +317,7 @@ void Scene::DestroyTree(SceneObject& object) {
       c->sequences.clear();
       c->life.reset();
     }
+    MarkStale(*o);
     o->destroyed = true;
     o->life.reset();
   }
@@ -257,7 +331,10 @@ void Scene::DestroyNow(SceneObject& object) {
   if (object.destroyed) return;
   DestroyTree(object);
   object.GetTransform().SetParent(nullptr, false);
-  std::erase(roots, &object);
+  if (object.isRoot) {
+    std::erase(roots, &object);
+    object.isRoot = false;
+  }
 }
 
 void Scene::EndFrame() {
@@ -283,7 +360,12 @@ void Scene::EndFrame() {
   }
   if (needsCompact) {
     needsCompact = false;
-    std::erase_if(behaviours, [](Behaviour* b) { return b->destroyed; });
+    auto gone = [](const Behaviour* b) { return b->destroyed; };
+    std::erase_if(behaviours, gone);
+    std::erase_if(stepHooks, gone);
+    std::erase_if(frameHooks, gone);
+    std::erase_if(afterFrameHooks, gone);
+    std::erase_if(sequenced, gone);
     std::erase_if(pendingFirstFrame, [](Behaviour* b) { return b->destroyed; });
     std::erase_if(objects, [](const std::unique_ptr<SceneObject>& o) { return o->destroyed; });
   }

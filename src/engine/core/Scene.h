@@ -71,27 +71,29 @@ class Scene {
     out.clear();
     for (auto* r : roots) CollectAll(*r, out);
   }
-  // FindAll's list without a walk: kept per type and walked again only after the hierarchy or an
-  // object's components changed (as ActiveWithTag). Read it at once, changing nothing meanwhile.
+  // FindAll's list without a walk: kept per type and walked again only after something that bears on
+  // it changed: an object with a T made, destroyed, activated or reparented, or a T added (other
+  // objects coming and going leave it alone). Read it at once, changing nothing meanwhile.
   template <typename T>
   const std::vector<T*>& Kept() const {
     for (auto& k : kept)
       if (k->type == std::type_index(typeid(T))) {
         auto& list = static_cast<KeptList<T>&>(*k);
-        if (list.version != hierarchyVersion) {
+        if (list.stale) {
           FindAll(list.items);
-          list.version = hierarchyVersion;
+          list.stale = false;
         }
         return list.items;
       }
     auto list = std::make_unique<KeptList<T>>();
     FindAll(list->items);
-    list->version = hierarchyVersion;
+    list->stale = false;
     const std::vector<T*>& items = list->items;
     kept.push_back(std::move(list));
     return items;
   }
-  // Moves whenever the kept lists above go stale (tests and benchmarks watch it).
+  // Moves whenever the hierarchy changes in a way that may bear on a kept list: an object made,
+  // destroyed, activated, reparented or retagged, or a component added (tests and benchmarks watch it).
   std::uint64_t HierarchyVersion() const { return hierarchyVersion; }
   std::vector<SceneObject*> AllObjects(bool includeInactive) const;
   const std::vector<SceneObject*>& Roots() const { return roots; }
@@ -141,6 +143,11 @@ class Scene {
   void DestroyTree(SceneObject& object);
   void CollectObjects(SceneObject* o, bool includeInactive, std::vector<SceneObject*>& out) const;
   void CollectTagged(SceneObject* o, std::string_view tag, std::vector<SceneObject*>& out) const;
+  // What the kept tag and component lists are told: each marks only the lists it bears on as stale.
+  void SubtreeChanged(SceneObject& top);  // made, destroyed, activated or reparented, with all below it
+  void TagChanged(std::string_view tag);
+  void ComponentAdded(Behaviour& b);
+  void MarkStale(SceneObject& o);
   template <typename T, typename P>
   static T* FirstIn(const SceneObject& o, P& pred) {
     if (o.destroyed || !o.activeSelf) return nullptr;
@@ -157,14 +164,23 @@ class Scene {
       if (auto* t = SceneObject::As<T>(c.get())) out.push_back(t);
     for (auto* c : o.GetTransform().Children()) CollectAll(c->Object(), out);
   }
+  // Calls f on the started, active and enabled behaviours of a hook list, in creation order. A
+  // behaviour whose class turns out not to have the hook (its base version ran) leaves the list.
   template <typename F>
-  void ForEachLive(F&& f);
+  void ForEachLive(std::vector<Behaviour*>& list, std::uint8_t hook, F&& f);
 
   Engine& engine;
   std::string name;
   std::vector<std::unique_ptr<SceneObject>> objects;  // owner, creation order
   std::vector<SceneObject*> roots;
-  std::vector<Behaviour*> behaviours;  // creation order; null where destroyed until compacted
+  std::vector<Behaviour*> behaviours;  // creation order; destroyed ones stay until compacted
+  // The same order, each list only with the behaviours that may have that hook.
+  std::vector<Behaviour*> stepHooks, frameHooks, afterFrameHooks;
+  // Behaviours with sequences waiting, in creation order (by serial).
+  std::vector<Behaviour*> sequenced;
+  std::uint64_t sequencedChanges = 0;
+  std::uint64_t nextSerial = 1;
+  void AddSequenced(Behaviour& b);
   std::vector<Behaviour*> pendingFirstFrame;
   struct PendingDestroy {
     Ref<SceneObject> object;
@@ -182,28 +198,28 @@ class Scene {
   template <typename F>
   void ForEachSystem(F&& f);
   std::vector<SystemEntry> systems;  // sorted by order, then creation
-  // Bumped whenever an object is made, destroyed, activated, reparented, retagged or given a
-  // component; objects keep their hierarchy activity, and the scene its tag and component lists, for
-  // one version.
-  std::uint64_t hierarchyVersion = 1;
   struct TagList {
     std::string tag;
     std::vector<SceneObject*> objects;
-    std::uint64_t version = 0;
+    bool stale = true;
   };
   mutable std::vector<std::unique_ptr<TagList>> tagLists;
   struct KeptBase {
     explicit KeptBase(std::type_index t) : type(t) {}
     virtual ~KeptBase() = default;
+    virtual bool Holds(Behaviour& b) const = 0;  // b belongs in this list's type
     std::type_index type;
-    std::uint64_t version = 0;
+    bool stale = true;
   };
   template <typename T>
   struct KeptList : KeptBase {
     KeptList() : KeptBase(std::type_index(typeid(T))) {}
+    bool Holds(Behaviour& b) const override { return SceneObject::As<T>(&b) != nullptr; }
     std::vector<T*> items;
   };
   mutable std::vector<std::unique_ptr<KeptBase>> kept;
+  std::vector<SceneObject*> staleScratch;  // SubtreeChanged's walk
+  std::uint64_t hierarchyVersion = 1;
   int buildDepth = 0;
   bool unloading = false;
   bool needsCompact = false;

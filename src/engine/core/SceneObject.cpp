@@ -1,5 +1,6 @@
 #include "engine/core/SceneObject.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "engine/core/Scene.h"
@@ -12,8 +13,10 @@ SceneObject::SceneObject(Scene& s, std::string n)
 SceneObject::~SceneObject() = default;
 
 void SceneObject::SetTag(std::string value) {
+  if (value == tag) return;
+  scene.TagChanged(tag);  // the lists of the old tag and of the new one
   tag = std::move(value);
-  HierarchyChanged();  // the scene's lists of tagged objects
+  scene.TagChanged(tag);
 }
 
 void SceneObject::SetLayer(int value) { layer = value < 0 ? 0 : (value > 31 ? 31 : value); }
@@ -23,23 +26,32 @@ void SceneObject::SetLayerRecursive(int value) {
   for (auto* c : transform.Children()) c->Object().SetLayerRecursive(value);
 }
 
-bool SceneObject::ActiveInHierarchy() const { return !destroyed && ChainActive(); }
-
-bool SceneObject::ChainActive() const {
-  if (chainVersion != scene.hierarchyVersion) {
-    const Transform* parent = transform.Parent();
-    chainActive = activeSelf && (!parent || parent->Object().ChainActive());
-    chainVersion = scene.hierarchyVersion;
-  }
-  return chainActive;
+void SceneObject::RefreshActivity() {
+  const Transform* parent = transform.Parent();
+  activeInHierarchy = activeSelf && (!parent || parent->Object().activeInHierarchy);
+  for (auto* c : transform.Children()) c->Object().RefreshActivity();
 }
 
-void SceneObject::HierarchyChanged() { ++scene.hierarchyVersion; }
+void SceneObject::ParentChanged(bool hadParent) {
+  bool hasParent = transform.Parent() != nullptr;
+  // An object taken out of its parent becomes a root of the scene (it stays drawn and found), and one
+  // given a parent leaves the roots. A destroyed object leaves the scene altogether.
+  if (!destroyed && hadParent && !hasParent && !isRoot) {
+    scene.roots.push_back(this);
+    isRoot = true;
+  } else if (isRoot && hasParent) {
+    std::erase(scene.roots, this);
+    isRoot = false;
+  }
+  RefreshActivity();
+  scene.SubtreeChanged(*this);
+}
 
 void SceneObject::SetActive(bool value) {
   if (activeSelf == value) return;
   activeSelf = value;
-  HierarchyChanged();
+  RefreshActivity();
+  scene.SubtreeChanged(*this);
   NotifyActiveChanged();
 }
 
@@ -74,7 +86,7 @@ void SceneObject::Attach(std::unique_ptr<Behaviour> component) {
   component->object = this;
   Behaviour& b = *component;
   components.push_back(std::move(component));
-  ++scene.hierarchyVersion;  // the kept component lists
+  scene.ComponentAdded(b);
   scene.Register(b);
   if (constructed && ActiveInHierarchy()) scene.CreateBehaviour(b);
 }

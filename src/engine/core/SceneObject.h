@@ -33,9 +33,9 @@ class SceneObject {
   void SetLayerRecursive(int value);
 
   bool ActiveSelf() const { return activeSelf; }
-  // Active itself and every ancestor too. Asked by every behaviour call, so the answer is kept until
-  // the scene's hierarchy next changes (an activation or a reparenting anywhere in it).
-  bool ActiveInHierarchy() const;
+  // Active itself and every ancestor too. Asked by every behaviour call, so each object keeps the answer,
+  // brought up to date for its whole subtree by SetActive and reparenting.
+  bool ActiveInHierarchy() const { return !destroyed && activeInHierarchy; }
   void SetActive(bool value);
 
   Transform& GetTransform() { return transform; }
@@ -115,8 +115,10 @@ class SceneObject {
  private:
   friend class Scene;
   friend class Transform;
-  bool ChainActive() const;
-  void HierarchyChanged();  // a parent changed: every kept activity answer of the scene is stale
+  // Its parent changed (Transform::SetParent): the activity of the subtree, the scene's roots and the
+  // scene's kept lists that hold anything of the subtree follow.
+  void ParentChanged(bool hadParent);
+  void RefreshActivity();  // this object and its subtree, from the parent's answer
   template <typename T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !ActiveInHierarchy()) return;
@@ -132,9 +134,9 @@ class SceneObject {
   std::string tag = "Untagged";
   int layer = 0;
   bool activeSelf = true;
-  mutable bool chainActive = false;        // activeSelf of this object and all its ancestors ...
-  mutable std::uint64_t chainVersion = 0;  // ... as of this hierarchy version of the scene
-  bool constructed = false;                // its creation steps have been run (or it was made outside a build)
+  bool activeInHierarchy = true;  // activeSelf of this object and all its ancestors
+  bool isRoot = false;            // in the scene's list of roots
+  bool constructed = false;       // its creation steps have been run (or it was made outside a build)
   bool destroyed = false;
   Transform transform;
   std::vector<std::unique_ptr<Behaviour>> components;

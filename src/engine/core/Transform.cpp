@@ -61,10 +61,11 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
   if (newParent && newParent->IsChildOf(*this)) return;  // would make a cycle
   glm::vec3 wp = Position();
   glm::quat wr = Rotation();
+  bool hadParent = parent != nullptr;
   if (parent) std::erase(parent->children, this);
   parent = newParent;
   if (parent) parent->children.push_back(this);
-  owner.HierarchyChanged();
+  owner.ParentChanged(hadParent);
   if (keepWorld) {
     SetPosition(wp);
     SetRotation(wr);

@@ -117,6 +117,7 @@ void Renderer::DrawFrame(Engine& engine) {
   stats.instances = ps.instances;
   stats.particles = ps.particles;
   stats.decals = ps.decals;
+  stats.shadowRebuilds = ps.shadowRebuilds;
 }
 
 void Renderer::DrawStatsOverlay(glm::ivec2 screen) {

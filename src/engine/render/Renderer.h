@@ -34,9 +34,10 @@ struct FrameStats {
   int instances = 0;  // meshes drawn in the main pass
   int particles = 0;
   int decals = 0;
-  double frameMs = 0.0;   // real time from the previous frame's render to this one's
-  double renderMs = 0.0;  // spent drawing and handing the frame to the screen
-  double fps = 0.0;       // smoothed over about a second
+  int shadowRebuilds = 0;  // 1 when the kept shadows of the casters standing still were drawn anew
+  double frameMs = 0.0;    // real time from the previous frame's render to this one's
+  double renderMs = 0.0;   // spent drawing and handing the frame to the screen
+  double fps = 0.0;        // smoothed over about a second
 };
 
 class Renderer : public EngineModule {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -95,11 +96,13 @@ SceneRenderer::~SceneRenderer() {
   for (unsigned int a : arrays)
     if (a) glDeleteVertexArrays(1, &a);
   if (dummyShadow) glDeleteTextures(1, &dummyShadow);
+  if (exactSampler) glDeleteSamplers(1, &exactSampler);
 }
 
 int SceneRenderer::VariantFor(int taps) { return taps >= 9 ? 3 : taps >= 4 ? 2 : taps >= 1 ? 1 : 0; }
 
 bool SceneRenderer::Init(std::string& error, ShaderBinaryCache* cache) {
+  binaryCache = cache;
   const int taps[kShadowVariants] = {0, 1, 4, 9};
   constexpr ShaderDialect d = ShaderProgram::kDialect;
   for (int v = 0; v < kShadowVariants; ++v) {
@@ -120,11 +123,36 @@ bool SceneRenderer::Init(std::string& error, ShaderBinaryCache* cache) {
   if (!presentProgram.Build("present", shaders::kPresentVertex, shaders::kPresentFragment, error,
                             skipDecode ? "#define PRESENT_STORED 1\n" : "", d, cache))
     return false;
+#ifndef RB_GLES
+  if (skipDecode) {
+    // The present at the screen's size reads each texel as it is stored, unfiltered: a filtered read
+    // costs a CPU rasteriser about twice as much. (texelFetch would ignore the decode switch.)
+    glGenSamplers(1, &exactSampler);
+    glSamplerParameteri(exactSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(exactSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(exactSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(exactSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(exactSampler, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+  }
+#endif
   for (int q = 0; q < 2; ++q)
     if (!fxaaPrograms[q].Build("fxaa", shaders::kPresentVertex, shaders::kFxaaFragment, error,
                                shaders::FxaaDefines(q + 1, !skipDecode), d, cache))
       return false;
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+#ifndef RB_GLES
+  {
+    // The window's own buffer takes the scene directly when it stores sRGB and has a depth buffer.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint encoding = 0, depthBits = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING,
+                                          &encoding);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+    windowTakesScene = glGetError() == GL_NO_ERROR && encoding == GL_SRGB && depthBits >= 16;
+  }
+#endif
   glGenBuffers(1, &instanceBuffer);
   glGenBuffers(1, &particleBuffer);
   glGenBuffers(1, &decalBuffer);
@@ -158,6 +186,21 @@ bool SceneRenderer::Init(std::string& error, ShaderBinaryCache* cache) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   return true;
+}
+
+ShaderProgram& SceneRenderer::FadedProgram(int variant) {
+  if (!fadedBuilt[variant]) {
+    fadedBuilt[variant] = true;
+    std::string error;
+    const int taps[kShadowVariants] = {0, 1, 4, 9};
+    std::string defines = std::string(shaders::kFadedDefines) + shaders::LightingDefines(taps[variant]);
+    if (!fadedPrograms[variant].Build("mesh-faded", shaders::kMeshVertex, shaders::kMeshFragment, error, defines,
+                                      ShaderProgram::kDialect, binaryCache))
+      std::fprintf(stderr, "ragbrawl: the faded mesh shader does not build; faded meshes draw solid: %s\n",
+                   error.c_str());
+  }
+  // Drawn solid when it could not be built (every variant builds from the same sources as the solid one).
+  return fadedPrograms[variant].Id() ? fadedPrograms[variant] : meshPrograms[variant];
 }
 
 void SceneRenderer::FreeTargets() {
@@ -217,28 +260,41 @@ void SceneRenderer::EnsureTargets(glm::ivec2 size, int wanted) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+int SceneRenderer::ShadowMargin(int size) { return std::min(size / 8, 256) / 2 * 2; }
+
 void SceneRenderer::EnsureShadowMap(int size) {
   if (size == shadowSize) return;
-  if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
-  if (shadowTexture) glDeleteTextures(1, &shadowTexture);
-  shadowFbo = shadowTexture = 0;
+  unsigned int fbos[] = {shadowFbo, staticShadowFbo};
+  for (unsigned int f : fbos)
+    if (f) glDeleteFramebuffers(1, &f);
+  unsigned int textures[] = {shadowTexture, staticShadowTexture};
+  for (unsigned int t : textures)
+    if (t) glDeleteTextures(1, &t);
+  shadowFbo = shadowTexture = staticShadowFbo = staticShadowTexture = 0;
   shadowSize = size;
+  shadowTexels = size > 0 ? size + ShadowMargin(size) : 0;
+  staticShadow = {};
   if (size <= 0) return;
-  glGenTextures(1, &shadowTexture);
-  glBindTexture(GL_TEXTURE_2D, shadowTexture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glGenFramebuffers(1, &shadowFbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
-  GLenum none = GL_NONE;
-  glDrawBuffers(1, &none);
-  glReadBuffer(GL_NONE);
+  auto make = [this](unsigned int& texture, unsigned int& fbo) {
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowTexels, shadowTexels, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+  };
+  make(shadowTexture, shadowFbo);
+  make(staticShadowTexture, staticShadowFbo);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -328,20 +384,36 @@ float SceneRenderer::FitShadow(const Camera& camera, const Light* sun, float asp
   glm::vec3 dir = l.sunDirection;
   glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
   const float kReach = 40.0f;  // casters this far up-sun of the sphere still throw shadows into it
-  lightView = glm::lookAt(centre - dir * (r + kReach), centre, up);
-  glm::mat4 lightProj = glm::ortho(-r, r, -r, r, 0.05f, 2.0f * r + kReach);
-  glm::vec4 origin = lightProj * lightView * glm::vec4(0, 0, 0, 1);
-  glm::vec2 texels = glm::vec2(origin) * (static_cast<float>(shadowSize) * 0.5f);
-  glm::vec2 snap = (glm::round(texels) - texels) * (2.0f / static_cast<float>(shadowSize));
-  lightProj[3][0] += snap.x;
-  lightProj[3][1] += snap.y;
+  // The map covers the sphere plus a margin, at the texel size the level asks for, and stays where it
+  // is until the sphere nears the margin's edge: while it stays, the scenery's shadows are kept from
+  // an earlier frame (see DrawShadowPass). Its corner sits on whole texels of the light's grid, so
+  // shadow edges do not crawl.
+  const float texel = 2.0f * r / static_cast<float>(shadowSize);
+  const float margin = 0.5f * static_cast<float>(ShadowMargin(shadowSize)) * texel;
+  const float half = r + margin;
+  glm::mat3 toLight = glm::mat3(glm::lookAt(glm::vec3(0.0f), dir, up));
+  glm::vec3 local = toLight * centre;
+  ShadowRegion& region = shadowRegion;
+  if (region.direction != dir || region.radius != r || region.texels != shadowTexels ||
+      std::abs(local.x - region.anchor.x) > margin || std::abs(local.y - region.anchor.y) > margin ||
+      std::abs(local.z - region.anchor.z) > margin) {
+    region.direction = dir;
+    region.radius = r;
+    region.texels = shadowTexels;
+    region.anchor = glm::vec3(glm::round(glm::vec2(local) / texel) * texel, local.z);
+  }
+  // Light space: x and y across the map, looking down -z along the sun; depth from the near plane.
+  glm::vec3 a = region.anchor;
+  const float front = r + kReach + margin;
+  lightView = glm::translate(glm::mat4(1.0f), -glm::vec3(a.x, a.y, a.z + front)) * glm::mat4(toLight);
+  glm::mat4 lightProj = glm::ortho(-half, half, -half, half, 0.05f, front + r + margin);
   lightViewProj = lightProj * lightView;
   glm::mat4 bias = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
   l.shadowMatrix = bias * lightViewProj;
   l.shadowTaps = quality.shadowFilterTaps >= 9 ? 9 : quality.shadowFilterTaps >= 4 ? 4 : 1;
-  l.shadowTexel = 1.0f / static_cast<float>(shadowSize);
-  l.shadowOffset = 2.0f * r / static_cast<float>(shadowSize) * 1.5f;
-  return r;
+  l.shadowTexel = 1.0f / static_cast<float>(shadowTexels);
+  l.shadowOffset = texel * 1.5f;
+  return half;
 }
 
 // Sorts every visible mesh into the opaque or see-through batches, and the shadow casters near the
@@ -365,7 +437,8 @@ void SceneRenderer::CollectMeshes(const Scene& scene, const Planes& planes, bool
                       glm::vec4(SrgbToLinear(mr->FlashColour()), mr->FlashAmount()),
                       glm::vec4(std::clamp(mr->Fade(), 0.0f, 1.0f), 0.0f, 0.0f, 0.0f)};
     if (SphereVisible(planes, centre, radius)) {
-      Batch& b = (seeThrough ? transparent : opaque).For(g, m.doubleSided);
+      BatchList& list = seeThrough ? transparent : inst.fade.x < 0.999f ? faded : opaque;
+      Batch& b = list.For(g, m.doubleSided);
       b.instances.push_back(inst);
       b.large = b.large || radius >= kPrepassRadius;
       ++stats.instances;
@@ -373,36 +446,80 @@ void SceneRenderer::CollectMeshes(const Scene& scene, const Planes& planes, bool
     if (shadows && m.castShadows && !seeThrough) {
       glm::vec3 lc = glm::vec3(lightView * glm::vec4(centre, 1.0f));
       if (std::abs(lc.x) <= shadowRadius + radius && std::abs(lc.y) <= shadowRadius + radius) {
-        shadowCasters.For(g, false).instances.push_back(inst);
+        (KeepStill(mr, g, model) ? stillCasters : shadowCasters).For(g, false).instances.push_back(inst);
         ++stats.shadowCasters;
       }
     }
   }
 }
 
+bool SceneRenderer::KeepStill(const MeshRenderer* mr, GpuMesh* mesh, const glm::mat4& model) {
+  Still& s = still[mr];
+  if (s.mesh != mesh || s.model != model) {
+    if (s.kept) staticShadow.valid = false;  // it moved: the kept shadows hold it where it was
+    s = Still{mesh, model, 0, frames, false};
+    return false;
+  }
+  s.seen = frames;
+  if (++s.frames < kStillFrames) return false;
+  if (!s.kept) staticShadow.valid = false;  // newly settled: the kept shadows lack it
+  ++staticShadow.seen;
+  return true;
+}
+
 void SceneRenderer::DrawShadowPass(const glm::mat4& lightViewProj, PassStats& stats) {
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-  glViewport(0, 0, shadowSize, shadowSize);
-  glClear(GL_DEPTH_BUFFER_BIT);
   glDisable(GL_CULL_FACE);
-  glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);
   depthProgram.Use();
   Uniform(depthProgram, "uViewProj", lightViewProj);
+  glViewport(0, 0, shadowTexels, shadowTexels);
+  // The casters that have not moved for a while are drawn into a map of their own, kept while the
+  // region, the sun and that set stay the same (one that is gone, moved or newly still changes it);
+  // each frame starts from a copy of it and draws only the moving casters.
+  if (staticShadow.seen != staticShadow.kept) staticShadow.valid = false;
+  if (!staticShadow.valid || staticShadow.viewProj != lightViewProj) {
+    glBindFramebuffer(GL_FRAMEBUFFER, staticShadowFbo);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    DrawBatches(stillCasters, true, stats);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    for (auto& [mr, s] : still) s.kept = s.seen == frames && s.frames >= kStillFrames;
+    staticShadow = {lightViewProj, staticShadow.seen, staticShadow.seen, true};
+    ++stats.shadowRebuilds;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, staticShadowFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo);
+  glBlitFramebuffer(0, 0, shadowTexels, shadowTexels, 0, 0, shadowTexels, shadowTexels, GL_DEPTH_BUFFER_BIT,
+                    GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glEnable(GL_POLYGON_OFFSET_FILL);
   DrawBatches(shadowCasters, true, stats);
   glDisable(GL_POLYGON_OFFSET_FILL);
+  // Forget the meshes gone for a while (a freed renderer's address may come back as another).
+  if (frames % 120 == 0) std::erase_if(still, [this](const auto& e) { return e.second.seen + 2 < frames; });
 }
 
 void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 screen, const QualityLevel& quality,
                          double gameTime, PassStats& stats) {
   if (++frames % 120 == 0) meshes.Sweep();
   opaque.Reset();
+  faded.Reset();
   transparent.Reset();
   shadowCasters.Reset();
+  stillCasters.Reset();
+  staticShadow.seen = 0;
   screen = glm::max(screen, glm::ivec2(1));
   glm::ivec2 size = glm::max(glm::ivec2(glm::round(glm::vec2(screen) * quality.renderScale)), glm::ivec2(1));
-  EnsureTargets(size, quality.msaaSamples);
   smoothing = quality.edgeSmoothing;
+  // At the screen's size, with nothing to do after the scene (no multisamples to resolve, no edge
+  // smoothing), the scene is drawn into the window itself: no copy of the whole screen afterwards.
+  direct = windowTakesScene && size == screen && quality.msaaSamples < 2 && smoothing == 0;
+  if (direct) {
+    FreeTargets();
+    targetSize = size;
+  } else {
+    EnsureTargets(size, quality.msaaSamples);
+  }
 
   float aspect = static_cast<float>(screen.x) / static_cast<float>(screen.y);
   glm::mat4 view = camera.ViewMatrix();
@@ -429,7 +546,7 @@ void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 sc
   glDisable(GL_SCISSOR_TEST);
   if (shadows) DrawShadowPass(lightViewProj, stats);
 
-  glBindFramebuffer(GL_FRAMEBUFFER, samples > 0 ? msaaFbo : sceneFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : samples > 0 ? msaaFbo : sceneFbo);
   glViewport(0, 0, size.x, size.y);
 #ifndef RB_GLES
   glEnable(GL_FRAMEBUFFER_SRGB);  // always on for sRGB targets in GL ES
@@ -455,6 +572,12 @@ void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 sc
   meshProgram.Use();
   SetLighting(meshProgram, l);
   DrawBatches(opaque, false, stats);
+  if (faded.used > 0 || transparent.used > 0) {
+    ShaderProgram& fadedProgram = FadedProgram(VariantFor(l.shadowTaps));
+    fadedProgram.Use();
+    SetLighting(fadedProgram, l);
+    DrawBatches(faded, false, stats);
+  }
 
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);
@@ -462,7 +585,7 @@ void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 sc
   DrawDecals(scene, l, decalPrograms[VariantFor(l.shadowTaps)], gameTime, stats);
   if (transparent.used > 0) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    meshProgram.Use();
+    FadedProgram(VariantFor(l.shadowTaps)).Use();  // a see-through mesh may be faded too
     DrawBatches(transparent, false, stats);
   }
   glDisable(GL_CULL_FACE);
@@ -563,6 +686,15 @@ void SceneRenderer::DrawParticles(const Scene& scene, const Lighting& l, const C
 void SceneRenderer::Present(glm::ivec2 screen, PassStats& stats) {
   glDisable(GL_SCISSOR_TEST);
   glm::ivec2 size = targetSize;
+  if (direct) {
+    // Already on the screen: only the state the UI expects after a present.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, screen.x, screen.y);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    return;
+  }
   if (smoothing > 0) {
     if (samples > 0) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
@@ -615,9 +747,11 @@ void SceneRenderer::Present(glm::ivec2 screen, PassStats& stats) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, sceneTexture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+    if (size == screen) glBindSampler(0, exactSampler);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
+    glBindSampler(0, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_DECODE_EXT);
     ++stats.drawCalls;
     ++stats.triangles;

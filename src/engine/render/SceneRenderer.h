@@ -20,6 +20,7 @@ class Scene;
 class ShaderBinaryCache;
 class Camera;
 class Light;
+class MeshRenderer;
 struct QualityLevel;
 
 struct PassStats {
@@ -27,6 +28,7 @@ struct PassStats {
   int triangles = 0;
   int instances = 0;  // meshes drawn in the main pass
   int shadowCasters = 0;
+  int shadowRebuilds = 0;  // the kept shadows of the casters that stand still were drawn anew
   int particles = 0;
   int decals = 0;
 };
@@ -92,17 +94,30 @@ class SceneRenderer {
   void CollectMeshes(const Scene& scene, const std::array<glm::vec4, 6>& planes, bool shadows,
                      const glm::mat4& lightView, float shadowRadius, PassStats& stats);
   void DrawShadowPass(const glm::mat4& lightViewProj, PassStats& stats);
+  // Notes where a shadow caster is; true once it has stood still for kStillFrames frames (its shadow
+  // then comes from the kept map).
+  bool KeepStill(const MeshRenderer* mr, GpuMesh* mesh, const glm::mat4& model);
+  static int ShadowMargin(int size);  // texels added to each side's length of the map, for its region to stay put
 
   // Lit programs come in one variant per shadow filter: none, 1, 4 and 9 samples.
   static constexpr int kShadowVariants = 4;
   static int VariantFor(int shadowTaps);
   ShaderProgram meshPrograms[kShadowVariants], decalPrograms[kShadowVariants];
+  // The dithering mesh programs, built the first time a faded mesh is drawn (most frames have none).
+  ShaderProgram fadedPrograms[kShadowVariants];
+  bool fadedBuilt[kShadowVariants] = {};
+  ShaderProgram& FadedProgram(int variant);
+  ShaderBinaryCache* binaryCache = nullptr;
   ShaderProgram depthProgram, particleProgram, presentProgram;
   ShaderProgram fxaaPrograms[2];  // edge smoothing 1 and 2
+  unsigned int exactSampler = 0;  // unfiltered, decoding skipped: the present at the screen's size
+  bool windowTakesScene = false;  // the window's buffer stores sRGB and has depth: see `direct`
+  bool direct = false;            // this frame's scene is drawn straight into the window
   bool skipDecode = false;        // the driver can read the sRGB target's stored values as they are
   int smoothing = 0;              // the last drawn level's edge smoothing, for Present
   MeshCache meshes;
-  BatchList opaque, transparent, shadowCasters;
+  BatchList opaque, faded, transparent, shadowCasters,
+      stillCasters;                  // faded: solid but dithered, drawn by fadedPrograms
   std::vector<MeshInstance> upload;  // one pass's instances, contiguous
   unsigned int instanceBuffer = 0;
   unsigned int quadBuffer = 0, particleVao = 0, particleBuffer = 0, decalVao = 0, decalBuffer = 0, emptyVao = 0;
@@ -110,6 +125,29 @@ class SceneRenderer {
   unsigned int msaaFbo = 0, msaaColour = 0, msaaDepth = 0;
   unsigned int sceneFbo = 0, sceneTexture = 0, sceneDepth = 0;
   unsigned int shadowFbo = 0, shadowTexture = 0, dummyShadow = 0;
+  unsigned int staticShadowFbo = 0, staticShadowTexture = 0;  // the still casters' depths, kept
+  int shadowTexels = 0;                                       // the maps' side: the level's size and a margin
+  struct ShadowRegion {
+    glm::vec3 direction{0.0f};
+    float radius = 0.0f;
+    int texels = 0;
+    glm::vec3 anchor{0.0f};  // the map's centre in light space (x, y on whole texels)
+  } shadowRegion;
+  struct StaticShadow {
+    glm::mat4 viewProj{0.0f};
+    int kept = 0;  // still casters drawn into it
+    int seen = 0;  // still casters this frame, all of them already kept while it stays valid
+    bool valid = false;
+  } staticShadow;
+  struct Still {
+    GpuMesh* mesh = nullptr;
+    glm::mat4 model{0.0f};
+    int frames = 0;         // frames at this place
+    std::int64_t seen = 0;  // the last frame it was a caster
+    bool kept = false;      // in the kept map
+  };
+  static constexpr int kStillFrames = 30;
+  std::unordered_map<const MeshRenderer*, Still> still;
   glm::ivec2 targetSize{0};
   int samples = 0;
   int shadowSize = 0;

@@ -103,6 +103,9 @@ void main() {
 }
 )";
 
+// Solid meshes and faded ones (built with kFadedDefines) get separate programs: a shader that may
+// discard keeps a software rasteriser from writing depth before shading, and the dither costs every
+// pixel.
 const char* const kMeshFragment = RB_LIGHTING_GLSL R"(
 in vec3 vWorldPos;
 in vec3 vNormal;
@@ -112,6 +115,7 @@ in vec4 vEmissive;
 in vec4 vFlash;
 in float vFade;
 layout(location = 0) out vec4 fragColour;
+#ifdef DITHERED_FADE
 // A 4x4 ordered dither: a faded body (one between the camera and the player) keeps that share of its
 // pixels, so what is behind shows through without sorting or blending.
 float Dither4x4(vec2 p) {
@@ -121,8 +125,11 @@ float Dither4x4(vec2 p) {
   const float m[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0, 3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
   return (m[i] + 0.5) / 16.0;
 }
+#endif
 void main() {
-  if (vFade < 0.999 && vFade <= Dither4x4(gl_FragCoord.xy)) discard;
+#ifdef DITHERED_FADE
+  if (vFade <= Dither4x4(gl_FragCoord.xy)) discard;
+#endif
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
   vec3 l = -uSunDirection;
@@ -146,6 +153,8 @@ void main() {
   fragColour = vec4(c, vColour.a);
 }
 )";
+
+const char* const kFadedDefines = "#define DITHERED_FADE 1\n";
 
 const char* const kDepthVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -367,10 +376,15 @@ void main() {
 }
 )";
 
-// Modes: 0 a flat shape, 1 a glyph (coverage in the atlas's red channel), 2 an image.
+// UI_MODE: 0 a flat shape, 1 a glyph (coverage in the atlas's red channel), 2 an image. One program
+// per kind: a CPU rasteriser runs both sides of a branch on a pixel varying, so a single program that
+// chose the kind per pixel sampled its texture twice for every pixel of every panel.
 // Shapes are rounded rectangles measured in pixels: vRect = (offset from the centre, half size),
-// vShape = (corner radius, outline width or 0 for filled, mode, unused).
+// vShape = (corner radius, outline width or 0 for filled, kind, unused).
 const char* const kUiFragment = R"(
+#ifndef UI_MODE
+#define UI_MODE 0
+#endif
 uniform sampler2D uTexture;
 in vec2 vUv;
 in vec4 vColour;
@@ -378,34 +392,33 @@ in vec4 vRect;
 in vec4 vShape;
 layout(location = 0) out vec4 fragColour;
 void main() {
-  float mode = vShape.z;
   vec4 c = vColour;
-  if (mode > 1.5) {
-    c *= texture(uTexture, vUv);
-  } else if (mode > 0.5) {
-    c.a *= texture(uTexture, vUv).r;
-  }
-  if (mode < 0.5 || mode > 1.5) {
-    float radius = min(vShape.x, min(vRect.z, vRect.w));
-    vec2 q = abs(vRect.xy) - vRect.zw + radius;
-    float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
-    float cover = clamp(0.5 - dist, 0.0, 1.0);
-    if (vShape.y > 0.0) cover *= clamp(0.5 + dist + vShape.y, 0.0, 1.0);
-    c.a *= cover;
-  }
+#if UI_MODE == 1
+  c.a *= texture(uTexture, vUv).r;
+#else
+#if UI_MODE == 2
+  c *= texture(uTexture, vUv);
+#endif
+  float radius = min(vShape.x, min(vRect.z, vRect.w));
+  vec2 q = abs(vRect.xy) - vRect.zw + radius;
+  float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
+  float cover = clamp(0.5 - dist, 0.0, 1.0);
+  if (vShape.y > 0.0) cover *= clamp(0.5 + dist + vShape.y, 0.0, 1.0);
+  c.a *= cover;
+#endif
   if (c.a <= 0.0) discard;
   fragColour = c;
 }
 )";
 
+std::string UiDefines(int mode) { return "#define UI_MODE " + std::to_string(mode) + "\n"; }
+
 const std::vector<Source>& All() {
-  static const std::vector<Source> kAll = {{"mesh", kMeshVertex, kMeshFragment, true},
-                                           {"depth", kDepthVertex, kDepthFragment, false},
-                                           {"particle", kParticleVertex, kParticleFragment, true},
-                                           {"decal", kDecalVertex, kDecalFragment, true},
-                                           {"present", kPresentVertex, kPresentFragment, false},
-                                           {"fxaa", kPresentVertex, kFxaaFragment, false},
-                                           {"ui", kUiVertex, kUiFragment, false}};
+  static const std::vector<Source> kAll = {
+      {"mesh", kMeshVertex, kMeshFragment, true},     {"mesh-faded", kMeshVertex, kMeshFragment, true, kFadedDefines},
+      {"depth", kDepthVertex, kDepthFragment, false}, {"particle", kParticleVertex, kParticleFragment, true},
+      {"decal", kDecalVertex, kDecalFragment, true},  {"present", kPresentVertex, kPresentFragment, false},
+      {"fxaa", kPresentVertex, kFxaaFragment, false}, {"ui", kUiVertex, kUiFragment, false}};
   return kAll;
 }
 

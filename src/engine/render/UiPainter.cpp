@@ -11,7 +11,7 @@
 namespace rb {
 
 namespace {
-constexpr float kModeShape = 0.0f, kModeGlyph = 1.0f, kModeImage = 2.0f;
+constexpr int kModeShape = 0, kModeGlyph = 1, kModeImage = 2;
 
 ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b) {
   float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -40,8 +40,10 @@ bool UiPainter::Init(std::string& error, const std::string& fontPath, ShaderBina
     return false;
   }
   if (!atlas.LoadFile(path, error)) return false;
-  if (!program.Build("ui", shaders::kUiVertex, shaders::kUiFragment, error, {}, ShaderProgram::kDialect, cache))
-    return false;
+  for (int mode = 0; mode < 3; ++mode)
+    if (!programs[mode].Build("ui", shaders::kUiVertex, shaders::kUiFragment, error, shaders::UiDefines(mode),
+                              ShaderProgram::kDialect, cache))
+      return false;
   glGenVertexArrays(1, &vao);
   glGenBuffers(1, &vbo);
   glGenBuffers(1, &ebo);
@@ -82,26 +84,22 @@ void UiPainter::Begin(glm::ivec2 size) {
   triangles = 0;
 }
 
-UiPainter::Batch& UiPainter::BatchFor(unsigned int texture) {
+UiPainter::Batch& UiPainter::BatchFor(int mode, unsigned int texture) {
   ScreenRect clip =
       clips.empty() ? ScreenRect{0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y)} : clips.back();
   if (!batches.empty()) {
     Batch& last = batches.back();
-    // A flat shape samples nothing, so it joins whatever texture is bound.
-    if ((texture == 0 || last.texture == texture || last.texture == 0) && SameClip(last.clip, clip) &&
-        last.clipped == !clips.empty()) {
-      if (last.texture == 0) last.texture = texture;
+    if (last.mode == mode && last.texture == texture && SameClip(last.clip, clip) && last.clipped == !clips.empty())
       return last;
-    }
   }
-  batches.push_back({texture, clip, !clips.empty(), indices.size(), 0});
+  batches.push_back({mode, texture, clip, !clips.empty(), indices.size(), 0});
   return batches.back();
 }
 
 void UiPainter::Quad(const ScreenRect& area, const ScreenRect& shape, const glm::vec4& uv, std::uint32_t colour,
-                     float radius, float border, float mode, unsigned int texture) {
+                     float radius, float border, int mode, unsigned int texture) {
   if (area.width <= 0.0f || area.height <= 0.0f) return;
-  Batch& b = BatchFor(texture);
+  Batch& b = BatchFor(mode, mode == kModeShape ? 0 : texture);
   auto base = static_cast<std::uint32_t>(vertices.size());
   glm::vec2 c = shape.Centre();
   float hw = shape.width * 0.5f, hh = shape.height * 0.5f;
@@ -110,7 +108,8 @@ void UiPainter::Quad(const ScreenRect& area, const ScreenRect& shape, const glm:
   const float us[4] = {uv.x, uv.z, uv.z, uv.x};
   const float vs[4] = {uv.y, uv.y, uv.w, uv.w};
   for (int i = 0; i < 4; ++i)
-    vertices.push_back({xs[i], ys[i], us[i], vs[i], colour, xs[i] - c.x, ys[i] - c.y, hw, hh, radius, border, mode, 0});
+    vertices.push_back({xs[i], ys[i], us[i], vs[i], colour, xs[i] - c.x, ys[i] - c.y, hw, hh, radius, border,
+                        static_cast<float>(mode), 0});
   indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
   b.count += 6;
 }
@@ -142,13 +141,13 @@ void UiPainter::DrawFilled(const ScreenRect& rect, const glm::vec4& colour, cons
     return;
   }
   // Radial: a fan from 12 o'clock, clockwise on screen, reaching past the rect; the shape mask trims it.
-  Batch& b = BatchFor(0);
+  Batch& b = BatchFor(kModeShape, 0);
   glm::vec2 c = rect.Centre();
   float hw = rect.width * 0.5f, hh = rect.height * 0.5f;
   float reach = std::sqrt(hw * hw + hh * hh) + 2.0f;
   int steps = std::max(2, static_cast<int>(std::ceil(amount * 48.0f)));
   auto vertex = [&](glm::vec2 p) {
-    vertices.push_back({p.x, p.y, 0, 0, packed, p.x - c.x, p.y - c.y, hw, hh, radius, 0.0f, kModeShape, 0});
+    vertices.push_back({p.x, p.y, 0, 0, packed, p.x - c.x, p.y - c.y, hw, hh, radius, 0.0f, 0.0f, 0});
     return static_cast<std::uint32_t>(vertices.size() - 1);
   };
   std::uint32_t centre = vertex(c);
@@ -233,9 +232,12 @@ void UiPainter::Flush() {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  program.Use();
-  glUniform2f(program.Uniform("uScreen"), static_cast<float>(screen.x), static_cast<float>(screen.y));
-  glUniform1i(program.Uniform("uTexture"), 0);
+  for (ShaderProgram& p : programs) {
+    p.Use();
+    glUniform2f(p.Uniform("uScreen"), static_cast<float>(screen.x), static_cast<float>(screen.y));
+    glUniform1i(p.Uniform("uTexture"), 0);
+  }
+  int used = -1;
   glBindVertexArray(vao);
   glBindBuffer(GL_ARRAY_BUFFER, vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(UiVertex)), vertices.data(),
@@ -246,7 +248,11 @@ void UiPainter::Flush() {
   glActiveTexture(GL_TEXTURE0);
   for (const Batch& b : batches) {
     if (b.count == 0) continue;
-    glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : atlasTexture);
+    if (b.mode != used) {
+      programs[b.mode].Use();
+      used = b.mode;
+    }
+    if (b.mode != kModeShape) glBindTexture(GL_TEXTURE_2D, b.texture);
     if (b.clipped) {
       glEnable(GL_SCISSOR_TEST);
       glScissor(static_cast<GLint>(std::floor(b.clip.x)),

@@ -68,6 +68,7 @@ class UiPainter {
     float radius, border, mode, unused;
   };
   struct Batch {
+    int mode;  // which program draws it: kModeShape, kModeGlyph or kModeImage
     unsigned int texture;
     ScreenRect clip;
     bool clipped;
@@ -75,13 +76,13 @@ class UiPainter {
     std::size_t count;
   };
   void Quad(const ScreenRect& area, const ScreenRect& shape, const glm::vec4& uv, std::uint32_t colour, float radius,
-            float border, float mode, unsigned int texture);
-  Batch& BatchFor(unsigned int texture);
+            float border, int mode, unsigned int texture);
+  Batch& BatchFor(int mode, unsigned int texture);
   void Flush();
   void UploadAtlas();
 
   GlyphAtlas atlas;
-  ShaderProgram program;
+  ShaderProgram programs[3];  // by mode
   unsigned int vao = 0, vbo = 0, ebo = 0, atlasTexture = 0;
   std::vector<UiVertex> vertices;
   std::vector<std::uint32_t> indices;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -107,6 +108,21 @@ TEST_F(Lookups, KeptActivityAndTagListsFollowActivationReparentingRetaggingAndDe
   EXPECT_EQ(scene().FindWithTag("Player"), &b);
   b.AddComponent<Marker>();
   check("a component added to an object already there");
+  // Taken out of its parent, an object is a root of the scene: still found, listed and drawn.
+  deep.AddComponent<Marker>();
+  deep.GetTransform().SetParent(&b.GetTransform());
+  deep.GetTransform().SetParent(nullptr);
+  check("taken out of its parent");
+  EXPECT_EQ(scene().Roots().back(), &deep);
+  EXPECT_EQ(scene().Find("deep"), &deep);
+  EXPECT_EQ(scene().Kept<Marker>().back(), deep.GetComponent<Marker>());
+  deep.GetTransform().SetParent(&hidden.GetTransform());
+  check("given a parent again");
+  EXPECT_EQ(std::count(scene().Roots().begin(), scene().Roots().end(), &deep), 0);
+  // Objects of other kinds coming and going leave the lists right.
+  for (int i = 0; i < 3; ++i) scene().Destroy(scene().CreateObject("spark", &a));
+  engine.RunFrame(1.0 / 60);
+  check("others made and destroyed");
   scene().Destroy(deep);
   engine.RunFrame(1.0 / 60);
   check("destroyed");

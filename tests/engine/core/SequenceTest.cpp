@@ -52,6 +52,27 @@ TEST_F(Sequences, FirstStepRunsAtOnceAndEachWaitResumesOnTheFirstFrameThatReache
   EXPECT_EQ(runner->marks.back(), "t=100");
 }
 
+// Sequences resume in the order the behaviours were made. One started during the pass on a behaviour
+// later in that order resumes in the same pass; one on an earlier behaviour waits for the next frame.
+TEST_F(Sequences, ASequenceStartedDuringThePassRunsInItIfItsBehaviourComesLater) {
+  Scene& s = *engine.CurrentScene();
+  Runner& middle = s.CreateObject("middle").AddComponent<Runner>();
+  Runner& later = s.CreateObject("later").AddComponent<Runner>();
+  engine.RunFrames(1);
+  auto starter = [&]() -> Sequence {
+    co_await WaitGameSeconds(0.0);
+    runner->StartSequence(runner->Waits(WaitClock::Game, 0.0, 1));  // made before `middle`
+    later.StartSequence(later.Waits(WaitClock::Game, 0.0, 1));      // made after it
+  };
+  middle.StartSequence(starter());
+  engine.RunFrames(1);
+  EXPECT_EQ(runner->marks.size(), 1u);  // started, waiting for the next pass
+  EXPECT_EQ(later.marks.size(), 2u);    // started and resumed in this one
+  engine.RunFrames(1);
+  EXPECT_EQ(runner->marks.size(), 2u);
+  EXPECT_EQ(later.marks.size(), 2u);
+}
+
 TEST_F(Sequences, GameWaitsStretchWhilePausedAndRealWaitsRunOn) {
   auto* other = &runner->GetScene().CreateObject("r2").AddComponent<Runner>();
   runner->StartSequence(runner->Waits(WaitClock::Game, 0.5, 1));

@@ -279,6 +279,44 @@ TEST_F(Render, AMeshPoseSizesTheMeshInsideItsObject) {
   EXPECT_GT(after.r, after.g + 60) << "the grown box covers it";
 }
 
+// The shadows of casters that stand still are drawn once and kept; each frame adds the moving ones.
+// A kept shadow must follow its caster when it moves, and go when it goes.
+TEST_F(Render, ShadowsOfStillCastersAreKeptAndFollowTheirCasterWhenItMovesOrGoes) {
+  Scene& s = Load([this](Scene& s) { BuildArena(s); });
+  auto rebuildsOver = [&](int frames) {
+    int n = 0;
+    for (int i = 0; i < frames; ++i) {
+      engine.RunFrame(1.0 / 60);
+      n += renderer->Stats().shadowRebuilds;
+    }
+    return n;
+  };
+  auto shade = [&](const PixelImage& img, const glm::vec3& spot) { return Luma(Around(img, Pixel(spot))); };
+  rebuildsOver(40);  // everything has stood still long enough to be kept
+  EXPECT_EQ(rebuildsOver(20), 0) << "nothing moved, so the kept shadows were reused";
+  PixelImage kept = Shot("kept-shadows");
+  const float lit = shade(kept, kLitSpot);
+  EXPECT_LT(shade(kept, kShadowSpot), lit * 0.8f) << "the kept map holds the box's shadow";
+
+  // Moved: the box's shadow leaves the old spot at once and falls beside the box's new place.
+  SceneObject& box = *s.Find("Box");
+  const glm::vec3 shift{0.0f, 0.0f, 2.5f};
+  box.GetTransform().SetPosition(glm::vec3(-1.2f, 0.5f, 0.0f) + shift);
+  EXPECT_EQ(rebuildsOver(1), 1);
+  PixelImage moved = Shot("kept-shadows-moved");
+  EXPECT_GT(shade(moved, kShadowSpot), lit * 0.9f) << "no shadow left where the box was";
+  EXPECT_LT(shade(moved, kShadowSpot + shift), lit * 0.8f) << "the shadow moved with the box";
+  // Still again at its new place: kept again, and still right.
+  rebuildsOver(40);
+  EXPECT_EQ(rebuildsOver(10), 0);
+  EXPECT_LT(shade(Shot("kept-shadows-settled"), kShadowSpot + shift), lit * 0.8f);
+
+  // Gone: its kept shadow goes with it.
+  s.Destroy(box);
+  engine.RunFrame(1.0 / 60);
+  EXPECT_GT(shade(Shot("kept-shadows-gone"), kShadowSpot + shift), lit * 0.9f);
+}
+
 // A body faded by the camera keeps its share of pixels in a regular dither, so what stands behind it
 // shows through evenly; at full strength it is solid again.
 TEST_F(Render, AFadedMeshKeepsItsShareOfPixelsSpreadEvenlyAndIsSolidAtFull) {
@@ -601,9 +639,8 @@ TEST(ShaderDialects, EveryShaderCompilesAsGlslEs300) {
       if (!s.lit && taps > 0) continue;
       ShaderProgram p;
       std::string error;
-      EXPECT_TRUE(p.Build(s.name, s.vertex, s.fragment, error, s.lit ? shaders::LightingDefines(taps) : std::string(),
-                          ShaderDialect::Es))
-          << error;
+      const std::string defines = s.defines + (s.lit ? shaders::LightingDefines(taps) : std::string());
+      EXPECT_TRUE(p.Build(s.name, s.vertex, s.fragment, error, defines, ShaderDialect::Es)) << error;
     }
   }
   SDL_GL_DeleteContext(c);
