@@ -74,7 +74,8 @@ inline void RecordDeath(SceneObject& dead) {
 
 // Every enemy controller in the scene, enabled or not (the dead one's own too), drops `dead`.
 inline void ClearEnemyTargets(Scene& scene, SceneObject& dead) {
-  for (RagdollEnemyAI* enemy : scene.FindAll<RagdollEnemyAI>()) enemy->ClearTargetIfMatch(&dead);
+  // The scene's kept list: a death in a crowd does not walk every ragdoll part for the chasers.
+  for (RagdollEnemyAI* enemy : scene.Kept<RagdollEnemyAI>()) enemy->ClearTargetIfMatch(&dead);
 }
 
 }  // namespace rb::health

@@ -26,12 +26,17 @@
   "                      texture(uShadowMap, vec3(c.xy + vec2(-t, t), c.z)) +\n"                         \
   "                      texture(uShadowMap, vec3(c.xy + vec2(t, t), c.z)));\n"                          \
   "#else\n"                                                                                              \
-  "  float sum = 0.0;\n"                                                                                 \
-  "  for (int i = 0; i < 9; ++i) {\n"                                                                    \
-  "    vec2 o = vec2(float(i % 3) - 1.0, float(i / 3) - 1.0) * uShadowTexel;\n"                          \
-  "    sum += texture(uShadowMap, vec3(c.xy + o, c.z));\n"                                               \
-  "  }\n"                                                                                                \
-  "  sum /= 9.0;\n"                                                                                      \
+  "  // Nine filtered taps a texel apart, as four: along each axis they weigh the four texels around\n"  \
+  "  // (1-f, 1, 1, f), which two filtered taps give exactly, each placed and weighted for its pair.\n"  \
+  "  vec2 u = c.xy / uShadowTexel - 0.5;\n"                                                              \
+  "  vec2 k = floor(u);\n"                                                                               \
+  "  vec2 f = u - k;\n"                                                                                  \
+  "  vec2 wa = 2.0 - f, wb = 1.0 + f;\n"                                                                 \
+  "  vec2 pa = (k - 0.5 + 1.0 / wa) * uShadowTexel, pb = (k + 1.5 + f / wb) * uShadowTexel;\n"           \
+  "  float sum = (wa.x * wa.y * texture(uShadowMap, vec3(pa.x, pa.y, c.z)) +\n"                          \
+  "               wb.x * wa.y * texture(uShadowMap, vec3(pb.x, pa.y, c.z)) +\n"                          \
+  "               wa.x * wb.y * texture(uShadowMap, vec3(pa.x, pb.y, c.z)) +\n"                          \
+  "               wb.x * wb.y * texture(uShadowMap, vec3(pb.x, pb.y, c.z))) / 9.0;\n"                    \
   "#endif\n"                                                                                             \
   "  // Fade out towards the map's rim, and nothing beyond it (the clamped edge texels are lit).\n"      \
   "  vec2 edge = abs(c.xy - 0.5) * 2.0;\n"                                                               \
@@ -78,13 +83,14 @@ layout(location = 9) in vec4 aFlash;
 layout(location = 10) in vec4 aFade;
 uniform mat4 uViewProj;
 invariant gl_Position;
-out float vFade;
+// Per instance, so the same at every corner: flat ones are not interpolated per pixel.
+flat out float vFade;
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec3 vShadow;
 out vec4 vColour;
-out vec4 vEmissive;
-out vec4 vFlash;
+flat out vec4 vEmissive;
+flat out vec4 vFlash;
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   vec4 world = model * vec4(aPosition, 1.0);
@@ -111,9 +117,9 @@ in vec3 vWorldPos;
 in vec3 vNormal;
 in vec3 vShadow;
 in vec4 vColour;
-in vec4 vEmissive;
-in vec4 vFlash;
-in float vFade;
+flat in vec4 vEmissive;
+flat in vec4 vFlash;
+flat in float vFade;
 layout(location = 0) out vec4 fragColour;
 #ifdef DITHERED_FADE
 // A 4x4 ordered dither: a faded body (one between the camera and the player) keeps that share of its
