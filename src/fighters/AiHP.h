@@ -19,7 +19,7 @@ class Animator;
 class RagdollEnemyAI;
 class SceneObject;
 
-class AiHP : public FighterHealth {
+class AiHP final : public FighterHealth {
   RB_BEHAVIOUR(AiHP)
  public:
   Ref<AudioEmitter> audioSource;          // scene; plays the hit sounds

@@ -17,7 +17,7 @@ class Image;
 class Animator;
 class RagdollRigidbodyController;
 
-class PlayerHP : public FighterHealth {
+class PlayerHP final : public FighterHealth {
   RB_BEHAVIOUR(PlayerHP)
  public:
   Ref<AudioEmitter> audioSource;                      // scene; plays the hit sounds

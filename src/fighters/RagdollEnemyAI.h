@@ -17,7 +17,7 @@ class PhysicsBody;
 class RagdollRig;
 class SceneObject;
 
-class RagdollEnemyAI : public Behaviour {
+class RagdollEnemyAI final : public Behaviour {
   RB_BEHAVIOUR(RagdollEnemyAI)
  public:
   static constexpr int kAttackVariants = 4;         // each weapon's float parameter picks one of these

@@ -35,6 +35,9 @@ void SwordBloodSpawner::OnFirstFrame() {
   if (bloodEffectTemplates.empty())
     GetLog().Errorf("[SwordBloodSpawner] {}: список bloodEffectTemplates пуст", Object().Path());
   blade = Object().GetComponent<Collider>();
+  // Room for a swing through a small crowd at once, so that a blow's bookkeeping allocates nothing.
+  stoppedBy.reserve(kSwingRoom);
+  hurt.reserve(kSwingRoom);
   if (owner) return;  // a configured owner keeps the template's emitter as it is
   if (AudioEmitter* emitter = audioSource.Get()) {
     emitter->SetMinDistance(kAudioMinDistance);
@@ -234,6 +237,9 @@ void SwordBloodSpawner::Drop() {
   glm::vec3 v = bladeVelocity;
   if (const float speed = glm::length(v); speed > 6.0f) v *= 6.0f / speed;
   body.SetVelocity(v);
+  // Once it lies still (or two seconds on, in a crowd's feet) it is debris: the living and the dead pass
+  // over it.
+  body.SetLayerAtRest(Layers::kDebris, 2.0f);
   // Out of the hand it left, not wedged against it.
   if (SceneObject* wielder = owner.Get())
     for (Collider* c : wielder->GetComponentsInChildren<Collider>(true)) Physics::IgnoreCollision(shape, *c);

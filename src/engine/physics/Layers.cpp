@@ -3,7 +3,8 @@
 namespace rb {
 
 namespace {
-constexpr std::array<std::string_view, 7> kNames = {"Default", "Ground", "Player", "Ai", "Ragdoll", "Weapon", "UI"};
+constexpr std::array<std::string_view, 8> kNames = {"Default", "Ground", "Player", "Ai",
+                                                    "Ragdoll", "Weapon", "UI",     "Debris"};
 }
 
 std::string_view Layers::Name(int layer) {
@@ -32,6 +33,11 @@ LayerMatrix::LayerMatrix() {
   SetCollides(Layers::kRagdoll, Layers::kRagdoll, false);
   // Blades pass each other: blocking is an animation, not a clash of colliders.
   SetCollides(Layers::kWeapon, Layers::kWeapon, false);
+  // Debris lies on the scenery (and on other debris). A loose weapon that kept meeting limbs tied the
+  // crowd's islands together (a living foot, the weapon, a corpse): the dead could never sleep, and a
+  // brawl's physics doubled once the first weapons fell. (See PhysicsBody::SetLayerAtRest.)
+  for (int l = 0; l < Layers::kCount; ++l)
+    if (l != Layers::kGround && l != Layers::kDefault && l != Layers::kDebris) SetCollides(Layers::kDebris, l, false);
 }
 
 LayerMatrix LayerMatrix::AllCollide() {

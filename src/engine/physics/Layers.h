@@ -16,6 +16,7 @@ struct Layers {
   static constexpr int kRagdoll = 4;  // ragdoll limbs
   static constexpr int kWeapon = 5;   // weapon colliders (on only inside attack windows)
   static constexpr int kUI = 6;       // never physical
+  static constexpr int kDebris = 7;   // loose things lying still (a dead hand's weapon): scenery only
   static constexpr int kCount = 32;
 
   static constexpr std::uint32_t Bit(int layer) { return 1u << static_cast<unsigned>(layer); }

@@ -69,6 +69,18 @@ class PhysicsBody : public Behaviour {
   bool ContinuousMotion() const { return continuousMotion; }
   void SetContinuousMotion(bool value);
 
+  // Once the body has lain still for kRestSeconds (slower than its sleep thresholds, step after step),
+  // or at the latest `atMostSeconds` of game time from now, its object moves to `layer`: a loose thing
+  // falls and tumbles like any other, then lies out of the way of what it should no longer meet (in a
+  // crowd, feet would keep it moving for ever). -1 (the default) never moves it.
+  static constexpr float kRestSeconds = 0.5f;
+  void SetLayerAtRest(int layer, float atMostSeconds = 1e30f) {
+    restLayer = layer;
+    stillFor = 0.0f;
+    restDeadline = atMostSeconds;
+  }
+  int LayerAtRest() const { return restLayer; }
+
   BodySync Sync() const { return sync; }
   void SetSync(BodySync value);
   bool Interpolate() const { return interpolate; }
@@ -124,6 +136,9 @@ class PhysicsBody : public Behaviour {
   bool continuousMotion = false;
   float sleepLinear = 0.8f;  // Bullet's defaults
   float sleepAngular = 1.0f;
+  int restLayer = -1;
+  float stillFor = 0.0f;      // seconds below the sleep thresholds, while restLayer is set
+  float restDeadline = 0.0f;  // seconds left until it moves anyway
   BodySync sync = BodySync::Auto;
   bool interpolate = false;
   glm::vec3 pendingVelocity{0.0f};  // set before the body is simulated

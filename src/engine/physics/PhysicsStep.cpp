@@ -105,6 +105,17 @@ void PhysicsWorld::Impl::PostStep() {
     }
     b->SetCur(rb.getWorldTransform());
     if (b->dynamic && b->component->sync == BodySync::Auto) WriteObject(*b, b->cur);
+    if (PhysicsBody& comp = *b->component; comp.restLayer >= 0 && b->dynamic) {
+      const bool still = rb.getLinearVelocity().length2() < comp.sleepLinear * comp.sleepLinear &&
+                         rb.getAngularVelocity().length2() < comp.sleepAngular * comp.sleepAngular;
+      const auto dt = static_cast<float>(Time::kFixedDelta);
+      comp.stillFor = still ? comp.stillFor + dt : 0.0f;
+      comp.restDeadline -= dt;
+      if (comp.stillFor >= PhysicsBody::kRestSeconds || comp.restDeadline <= 0.0f) {
+        comp.Object().SetLayer(comp.restLayer);  // its colliders are placed again at the next step
+        comp.restLayer = -1;
+      }
+    }
   }
 }
 

@@ -31,6 +31,14 @@ TEST(LayerMatrix, TheGamesLayersCollideAsTheGameNeeds) {
       {Layers::kGround, Layers::kGround, false},
       {Layers::kUI, Layers::kDefault, false},
       {Layers::kUI, Layers::kUI, false},
+      {Layers::kDebris, Layers::kGround, true},
+      {Layers::kDebris, Layers::kDefault, true},
+      {Layers::kDebris, Layers::kDebris, true},
+      {Layers::kDebris, Layers::kRagdoll, false},
+      {Layers::kDebris, Layers::kWeapon, false},
+      {Layers::kDebris, Layers::kPlayer, false},
+      {Layers::kDebris, Layers::kAi, false},
+      {Layers::kDebris, 17, false},
       {17, Layers::kGround, true},
   };
   for (const Pair& p : table) {
@@ -40,6 +48,7 @@ TEST(LayerMatrix, TheGamesLayersCollideAsTheGameNeeds) {
   EXPECT_FALSE(m.Collides(-1, 0));
   EXPECT_FALSE(m.Collides(0, 32));
   EXPECT_EQ(Layers::FromName("Ragdoll"), Layers::kRagdoll);
+  EXPECT_EQ(Layers::FromName("Debris"), Layers::kDebris);
   EXPECT_EQ(Layers::FromName("Nope"), -1);
 }
 
@@ -52,12 +61,12 @@ TEST_P(LayerPairs, ABallOnOneLayerRestsOnAFloorOfAnotherOnlyWhenTheyCollide) {
   EXPECT_EQ(ball.GetTransform().Position().y > 0.2f, GetParam().collide);
 }
 
-INSTANTIATE_TEST_SUITE_P(Physics, LayerPairs,
-                         ::testing::Values(Pair{Layers::kRagdoll, Layers::kGround, true},
-                                           Pair{Layers::kRagdoll, Layers::kPlayer, false},
-                                           Pair{Layers::kWeapon, Layers::kWeapon, false},
-                                           Pair{Layers::kUI, Layers::kGround, false},
-                                           Pair{Layers::kAi, Layers::kPlayer, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Physics, LayerPairs,
+    ::testing::Values(Pair{Layers::kRagdoll, Layers::kGround, true}, Pair{Layers::kRagdoll, Layers::kPlayer, false},
+                      Pair{Layers::kWeapon, Layers::kWeapon, false}, Pair{Layers::kUI, Layers::kGround, false},
+                      Pair{Layers::kDebris, Layers::kGround, true}, Pair{Layers::kDebris, Layers::kRagdoll, false},
+                      Pair{Layers::kAi, Layers::kPlayer, true}));
 
 using Filtering = PhysicsTestContext;
 
@@ -170,6 +179,44 @@ TEST_F(Filtering, KinematicAndStaticThingsMakeNoContacts) {
   auto& rec = Record(paddle);
   Simulate(0.5);
   EXPECT_TRUE(rec.seen.empty());
+}
+
+}  // namespace
+}  // namespace rb::test
+
+namespace rb::test {
+namespace {
+
+// A loose thing falls on its own layer, then, once it has lain still a moment, moves to its rest layer;
+// one kept moving stays where it was until its deadline, if it has one.
+TEST_F(PhysicsTestContext, ABodyTakesItsRestLayerOnceItHasLainStillOrAtItsDeadline) {
+  struct Case {
+    const char* name;
+    bool kept;
+    float deadline;
+    bool moved;
+  };
+  const Case cases[] = {
+      {"left alone", false, 1e30f, true},
+      {"kept moving", true, 1e30f, false},
+      {"kept moving past its deadline", true, 2.0f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine.Scenes().LoadNow("Physics");
+    scene = engine.CurrentScene();
+    Floor();
+    SceneObject& box = Box("Loose", {0, 1.0f, 0}, {0.3f, 0.1f, 0.3f}, 1.0f, Layers::kWeapon);
+    Body(box).SetLayerAtRest(Layers::kDebris, c.deadline);
+    Steps(10);  // still falling
+    EXPECT_EQ(box.Layer(), Layers::kWeapon);
+    for (int i = 0; i < 150; ++i) {
+      if (c.kept) Body(box).SetVelocity({2, 0, 0});
+      Steps(1);
+    }
+    EXPECT_EQ(box.Layer(), c.moved ? Layers::kDebris : Layers::kWeapon);
+    EXPECT_EQ(Body(box).LayerAtRest(), c.moved ? -1 : Layers::kDebris);
+  }
 }
 
 }  // namespace
