@@ -84,9 +84,13 @@ void AttackEvent::Disarm() {
 }
 
 void AttackEvent::DisarmFighter(SceneObject& fighterRoot) {
-  for (AttackEvent* events : fighterRoot.GetComponentsInChildren<AttackEvent>(true)) events->Disarm();
-  for (SwordBloodSpawner* weapon : fighterRoot.GetComponentsInChildren<SwordBloodSpawner>(true))
-    for (Collider* collider : weapon->Object().GetComponents<Collider>()) collider->SetEnabled(false);
+  fighterRoot.ForEachInChildren<AttackEvent>([](AttackEvent& events) { events.Disarm(); }, true);
+  fighterRoot.ForEachInChildren<SwordBloodSpawner>(
+      [](SwordBloodSpawner& weapon) {
+        for (const auto& c : weapon.Object().Components())
+          if (auto* collider = dynamic_cast<Collider*>(c.get())) collider->SetEnabled(false);
+      },
+      true);
 }
 
 void AttackEvent::Describe(nlohmann::json& out) const {

@@ -69,7 +69,8 @@ inline void PlayHitSound(Random& random, AudioEmitter* emitter, const std::vecto
 
 // One "death" trace record per fighter; scenarios and the soak read the deaths from it.
 inline void RecordDeath(SceneObject& dead) {
-  dead.GetScene().GetEngine().GetTrace().Record("death", {{"object", dead.Path()}, {"tag", dead.Tag()}});
+  Trace& trace = dead.GetScene().GetEngine().GetTrace();
+  if (trace.Enabled()) trace.Record("death", {{"object", dead.Path()}, {"tag", dead.Tag()}});  // none for nobody
 }
 
 // Every enemy controller in the scene, enabled or not (the dead one's own too), drops `dead`.

@@ -32,6 +32,7 @@ void HitReaction::OnCreate() {
 
 void HitReaction::OnFirstFrame() {
   if (!shake) shake = GetScene().FindFirst<CameraShake>();
+  SparksEmitter();  // made before the fight, not at its first block
 }
 
 void HitReaction::React(const DamageReport& hit) {
@@ -175,16 +176,25 @@ Sequence HitReaction::GetUpLater() {
     GetEngine().GetTrace().Record("getup", {{"target", Object().Path()}, {"down", now - downSince}});
 }
 
-void HitReaction::Sparks(const glm::vec3& at) {
-  SceneObject& burst = GetScene().CreateObject("BlockSparks");
-  burst.GetTransform().SetPosition(at);
+ParticleSystem& HitReaction::SparksEmitter() {
+  if (ParticleSystem* ps = sparks.Get()) return *ps;
+  SceneObject& burst = GetScene().CreateObject("BlockSparks", &Object());
   auto& ps = burst.AddComponent<ParticleSystem>();
-  ParticleEmitterSettings sparks = ParticleEmitterSettings::Sparks();
-  sparks.spawnRadius = 0.05f;
-  ps.SetEmitter(sparks);
+  ParticleEmitterSettings look = ParticleEmitterSettings::Sparks();
+  look.spawnRadius = 0.05f;
+  ps.SetEmitter(look);
   ps.SetAdditive(true);
+  ps.Reserve(kSparksRoom);
+  sparks = &ps;
+  return ps;
+}
+
+void HitReaction::Sparks(const glm::vec3& at) {
+  // One emitter per fighter, moved to each block and burst again: its sparks live in world space, so
+  // the last burst's finish where they flew, and a block makes and destroys nothing.
+  ParticleSystem& ps = SparksEmitter();
+  ps.GetTransform().SetPosition(at);
   ps.Burst(24);
-  GetScene().Destroy(burst, 0.8);
 }
 
 void HitReaction::Describe(nlohmann::json& out) const {

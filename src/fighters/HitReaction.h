@@ -24,6 +24,7 @@ class Animator;
 class AudioEmitter;
 class CameraShake;
 class FighterHealth;
+class ParticleSystem;
 class PhysicsBody;
 class RagdollRig;
 class SceneObject;
@@ -94,6 +95,7 @@ class HitReaction : public Behaviour {
  private:
   void React(const DamageReport& hit);
   void Sparks(const glm::vec3& at);
+  ParticleSystem& SparksEmitter();
   bool TryKnockDown(const DamageReport& hit);
   Sequence GetUpLater();
   int reactions = 0;
@@ -103,7 +105,9 @@ class HitReaction : public Behaviour {
   int limbsStruck = 0;
   double lastSwingHold = -1e9;
   double downSince = 0.0;
-  double standingFrom = -1e9;  // game time from which the fighter may be floored again
+  double standingFrom = -1e9;             // game time from which the fighter may be floored again
+  static constexpr int kSparksRoom = 96;  // a few blocks' sparks in the air at once, at the highest quality
+  Ref<ParticleSystem> sparks;             // the block sparks' emitter, a child made at the first frame
 };
 
 }  // namespace rb

@@ -35,6 +35,9 @@ void SwordBloodSpawner::OnFirstFrame() {
   if (bloodEffectTemplates.empty())
     GetLog().Errorf("[SwordBloodSpawner] {}: список bloodEffectTemplates пуст", Object().Path());
   blade = Object().GetComponent<Collider>();
+  // Room for a swing through a small crowd at once, so that a blow's bookkeeping allocates nothing.
+  stoppedBy.reserve(kSwingRoom);
+  hurt.reserve(kSwingRoom);
   if (owner) return;  // a configured owner keeps the template's emitter as it is
   if (AudioEmitter* emitter = audioSource.Get()) {
     emitter->SetMinDistance(kAudioMinDistance);

@@ -68,9 +68,10 @@ class SwordBloodSpawner : public Behaviour {
   void StopAtLimb(SceneObject& fighter, PhysicsBody& limb, const glm::vec3& point);
   // True the first time `fighter` is put on `met` this swing (always, outside a swing).
   bool FirstThisSwing(std::vector<Ref<SceneObject>>& met, SceneObject& fighter) const;
-  bool swinging = false;                    // a window AttackEvent opened is open
-  std::vector<Ref<SceneObject>> stoppedBy;  // this swing: fighters whose body or limb stopped the blade
-  std::vector<Ref<SceneObject>> hurt;       // this swing: fighters it dealt damage to
+  bool swinging = false;                        // a window AttackEvent opened is open
+  static constexpr std::size_t kSwingRoom = 8;  // fighters one swing is expected to meet
+  std::vector<Ref<SceneObject>> stoppedBy;      // this swing: fighters whose body or limb stopped the blade
+  std::vector<Ref<SceneObject>> hurt;           // this swing: fighters it dealt damage to
   Ref<Collider> blade;
   glm::vec3 bladeVelocity{0.0f};  // world metres per second over the last frame
   glm::vec3 lastPosition{0.0f};

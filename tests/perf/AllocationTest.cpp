@@ -16,6 +16,9 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/BulletMemory.h"
+#include "fighters/AiHP.h"
+#include "fighters/FighterHealth.h"
+#include "fighters/PlayerHP.h"
 #include "match/GameManager.h"
 #include "platform/PrefsStore.h"
 
@@ -74,7 +77,20 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::f
 namespace rb::test {
 namespace {
 
-TEST(Allocations, AMatchOfThePlayerAgainstFiveEnemiesAllocatesNoMoreThanItDidOnceRunning) {
+// What a brawl has to show for itself: the fighters down and the health they have left between them.
+struct BrawlState {
+  int dead = 0;
+  float health = 0.0f;
+};
+BrawlState Brawl(const Scene& scene) {
+  BrawlState b;
+  for (const FighterHealth* h : scene.FindAll<FighterHealth>()) b.dead += h->DeathHandled() ? 1 : 0;
+  for (const AiHP* h : scene.FindAll<AiHP>()) b.health += h->hP;
+  for (const PlayerHP* h : scene.FindAll<PlayerHP>()) b.health += h->hP;
+  return b;
+}
+
+TEST(Allocations, AMatchOfThePlayerAgainstFiveEnemiesAllocatesNothingOnceRunning) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer owns the allocation functions here";
 #endif
@@ -94,23 +110,30 @@ TEST(Allocations, AMatchOfThePlayerAgainstFiveEnemiesAllocatesNoMoreThanItDidOnc
   engine.Service<PrefsStore>()->SetInt("levelup", 8, false);  // five enemies
   AutoplayBot::Of(engine).SetEnabled(true);
   engine.Scenes().LoadNow("Game");
-  // The countdown, then a few seconds of fighting: every pool and list has reached its size.
-  engine.RunSeconds(8.0);
+  // The warm-up: the countdown, then 23 seconds of fighting. Whatever grows once and is then kept
+  // grows in it: the blood pool's first batch of each spray, each weapon's swing lists and each
+  // fighter's sequence list at their first use, the sequence frames' free lists at a knockdown's
+  // first get-up, the physics world's pair, touch and solver arrays at the largest pile-up so far.
+  // What is measured after it is the steady state of a brawl: swings, blows on bodies and guards,
+  // blood, knockdowns, all of which must allocate nothing. A death is not part of it (the dropped
+  // weapon and the corpse's records are made then, once a fighter), so the window holds none.
+  engine.RunSeconds(26.0);
   GameManager* match = engine.CurrentScene()->FindFirst<GameManager>();
   ASSERT_NE(match, nullptr);
   ASSERT_FALSE(match->MatchEnded()) << "the match must still run while it is measured";
+  const BrawlState before = Brawl(*engine.CurrentScene());
   allocations = 0;
   counting = true;
   const int frames = 120;
   for (int i = 0; i < frames; ++i) engine.RunFrame(1.0 / 60.0);
   counting = false;
+  const BrawlState after = Brawl(*engine.CurrentScene());
   EXPECT_FALSE(match->MatchEnded());
-  // Not yet none: what is left comes with the blows (a struck fighter's report and flash, a new
-  // blood object for each). The bound keeps what was removed from coming back: the frame's UI, input,
-  // contact and destroy lists, the solver's batch arrays and Bullet's blocks (now from its pool).
+  ASSERT_EQ(after.dead, before.dead) << "a fighter died in the window: move it (the warm-up) off the death";
+  ASSERT_LT(after.health, before.health) << "no blow landed in the window: it would prove little";
   const double perFrame = static_cast<double>(allocations.load()) / frames;
-  std::printf("steady-state heap allocations: %.1f a frame\n", perFrame);
-  EXPECT_LE(perFrame, 10.0) << "allocations in " << frames << " frames (RB_ALLOC_TRACE=1 prints where)";
+  std::printf("steady-state heap allocations: %.1f a frame (%ld in %d frames)\n", perFrame, allocations.load(), frames);
+  EXPECT_EQ(allocations.load(), 0) << "allocations in " << frames << " frames (RB_ALLOC_TRACE=1 prints where)";
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 // started it (Behaviour::StartSequence), which destroys it with itself or its scene.
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <utility>
+
 #include "engine/core/Coroutine.h"
+#include "engine/core/SequenceFrames.h"
 
 namespace rb {
 
@@ -26,6 +29,9 @@ class Sequence {
     coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
     void unhandled_exception() noexcept { std::terminate(); }  // the frame loop never throws
+    // The frame comes from kept free lists (SequenceFrames): starting a sequence in a match allocates nothing.
+    static void* operator new(std::size_t size) { return SequenceFrames::Allocate(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept { SequenceFrames::Free(frame, size); }
   };
   using Handle = coro::coroutine_handle<promise_type>;
 

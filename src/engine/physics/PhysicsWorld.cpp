@@ -82,6 +82,9 @@ PhysicsWorld::Impl::Impl(Scene& s)
   world.getPairCache()->setOverlapFilterCallback(&overlapFilter);
   world.setGravity(gravity);
   world.getSolverInfo().m_numIterations = 10;
+  // Only moving things have their bounds refreshed each step: the scenery and the sleeping dead keep
+  // theirs (a static placed again, a body woken or teleported is refreshed where that happens).
+  world.setForceUpdateAllAabbs(false);
   // Bullet's own deactivation is per body and deterministic; keep its defaults.
 }
 

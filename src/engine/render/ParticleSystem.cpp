@@ -68,6 +68,12 @@ void ParticleSystem::Burst(int count) {
   Spawn(static_cast<int>(std::lround(static_cast<float>(count) * CountScale())));
 }
 
+void ParticleSystem::Reserve(int count) {
+  const auto n = static_cast<std::size_t>(std::max(0, count));
+  live.reserve(n);
+  particles.reserve(n);
+}
+
 void ParticleSystem::Spawn(int count) {
   const ParticleEmitterSettings& e = *emitter;
   const Transform& t = GetTransform();

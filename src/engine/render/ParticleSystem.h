@@ -58,7 +58,8 @@ class ParticleSystem : public Behaviour {
   void Play() { playing = true; }
   void Stop() { playing = false; }  // live particles finish their lives
   bool Playing() const { return playing; }
-  void Burst(int count);  // spawns count x CountScale() at once
+  void Burst(int count);    // spawns count x CountScale() at once
+  void Reserve(int count);  // room for this many live particles, so that bursts up to it allocate nothing
   int LiveCount() const { return static_cast<int>(live.size()); }
 
   void OnFrame() override;

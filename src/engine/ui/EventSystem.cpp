@@ -356,16 +356,20 @@ void EventSystem::DispatchNavigation(Input& input) {
   if (input.GetKeyDown(Key::GamepadB) && !Back()) Cancel();
 }
 
-std::vector<Selectable*> EventSystem::NavigationCandidates() const {
-  std::vector<Selectable*> all = scene.FindAll<Selectable>();
-  std::vector<Selectable*> out;
+const std::vector<Selectable*>& EventSystem::NavigationCandidates() const {
+  // The lists are kept between calls: a match's arrow keys navigate too, and allocate nothing.
+  std::vector<Selectable*>& all = navigationAll;
+  std::vector<Selectable*>& out = navigationOut;
+  scene.FindAll(all);
+  out.clear();
   if (FocusScope* top = TopScope()) {
     for (Selectable* s : all)
       if (IsInside(s->Object(), top->Object()) && CanNavigateTo(*s)) out.push_back(s);
     return out;
   }
   // Without an open panel, focus stays on the topmost canvas that has a control to offer.
-  std::vector<Canvas*> order = Canvases();
+  std::vector<Canvas*>& order = navigationCanvases;
+  CollectCanvases(order);
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     for (Selectable* s : all) {
       LayoutRect* r = s->Rect();
@@ -373,7 +377,7 @@ std::vector<Selectable*> EventSystem::NavigationCandidates() const {
     }
     if (!out.empty()) return out;
   }
-  return {};
+  return out;
 }
 
 Selectable* EventSystem::FirstSelectable() const {

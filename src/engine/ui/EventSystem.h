@@ -109,7 +109,8 @@ class EventSystem : public SceneSystem {
   void DispatchNavigation(Input& input);
   Selectable* FirstSelectable() const;
   void FollowTopScope();
-  std::vector<Selectable*> NavigationCandidates() const;
+  // Read it at once: the next call refills it.
+  const std::vector<Selectable*>& NavigationCandidates() const;
 
   Scene& scene;
   std::vector<Ref<Canvas>> canvases;  // registration order
@@ -124,6 +125,8 @@ class EventSystem : public SceneSystem {
   mutable std::vector<Canvas*> scopeScratch;
   std::vector<Canvas*> layoutScratch;
   mutable std::vector<Graphic*> graphicScratch;
+  mutable std::vector<Selectable*> navigationAll, navigationOut;  // NavigationCandidates'
+  mutable std::vector<Canvas*> navigationCanvases;
   std::vector<Touch> touchScratch;
 };
 

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 #include "Probe.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SequenceFrames.h"
 
 namespace rb::test {
 namespace {
@@ -102,6 +107,47 @@ TEST_F(Sequences, ASequenceThatFinishesInItsFirstStepIsNotKept) {
   SequenceId id = runner->StartSequence(runner->Waits(WaitClock::Game, 0.1, 0));
   EXPECT_EQ(id, 0);
   EXPECT_FALSE(runner->SequenceRunning(id));
+}
+
+TEST(SequenceFrames, AFrameGivenBackIsWholeAndServesTheNextOfItsSizeClass) {
+  struct Case {
+    std::size_t first, second;  // the sizes asked for, one after the other
+    bool sameBlock;             // the second gets the first's block back
+  };
+  const Case cases[] = {
+      {1, 64, true},        // the smallest class: up to 64 bytes
+      {65, 128, true},      // the same class from its bottom to its top
+      {200, 100, false},    // another class keeps its own list
+      {2048, 2000, true},   // the largest class
+      {4096, 4096, false},  // past the classes: straight from the heap, nothing kept
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.first);
+    auto* a = static_cast<unsigned char*>(SequenceFrames::Allocate(k.first));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a) % alignof(std::max_align_t), 0u);
+    std::memset(a, 0xab, k.first);  // the whole frame is usable
+    SequenceFrames::Free(a, k.first);
+    void* b = SequenceFrames::Allocate(k.second);
+    std::memset(b, 0xcd, k.second);
+#if !defined(__SANITIZE_ADDRESS__)  // there every frame comes from the heap, so that misuse is caught
+    if (k.sameBlock) EXPECT_EQ(b, a);
+#endif
+    SequenceFrames::Free(b, k.second);
+  }
+}
+
+TEST_F(Sequences, RoutinesStartedAgainAndAgainKeepRunningFromTheKeptFrames) {
+  for (int round = 0; round < 3; ++round) {
+    runner->marks.clear();
+    runner->StartSequence(runner->Waits(WaitClock::Game, 0.02, 1));
+    runner->StartSequence(runner->Waits(WaitClock::Game, 0.04, 1));
+    engine.RunFrames(3);
+    const int t0 = 50 * round;  // three frames of 1/60 s a round
+    EXPECT_EQ(runner->marks, (std::vector<std::string>{"start", "start", "t=" + std::to_string(t0 + 33),
+                                                       "t=" + std::to_string(t0 + 50)}))
+        << round;
+  }
 }
 
 }  // namespace

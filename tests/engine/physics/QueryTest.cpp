@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "PhysicsTestContext.h"
 #include "engine/physics/Physics.h"
 
@@ -58,6 +60,37 @@ TEST_F(Queries, ADisabledColliderIsInvisibleToQueries) {
   scene->Find("Fighter")->GetComponent<Collider>()->SetEnabled(false);
   RaycastHit hit;
   ASSERT_TRUE(Physics::Raycast(*scene, {0, 1, 0}, {0, 0, 1}, 20.0f, hit));
+  EXPECT_EQ(hit.collider->Object().Name(), "Wall");
+}
+
+// The world refreshes the bounds of moving things only: a sleeping body that game code moves, teleports
+// or places again is found where it went, and the scenery moved by hand too.
+TEST_F(Queries, ABodyAsleepOrAStaticMovedByHandIsFoundWhereItWent) {
+  SceneObject& ball = Ball("Ball", {-3, 0.25f, 0});
+  Simulate(3.0);
+  ASSERT_TRUE(Body(ball).IsSleeping());
+  const std::function<void()> moves[] = {
+      [&] {
+        ball.GetTransform().SetPosition({-3, 0.25f, -3});
+      },
+      [&] {
+        Body(ball).Teleport({3, 0.25f, -3}, glm::quat(1, 0, 0, 0));
+      },
+  };
+  for (const auto& move : moves) {
+    move();
+    Steps(1);
+    const glm::vec3 at = Body(ball).Position();
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(*scene, at + glm::vec3(0, 2, 0), {0, -1, 0}, 3.0f, hit));
+    EXPECT_EQ(hit.collider->Object().Name(), "Ball");
+    Simulate(3.0);  // asleep again
+  }
+  SceneObject& wall = *scene->Find("Wall");
+  wall.GetTransform().SetPosition({0, 1, -8});
+  Steps(1);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(*scene, {0, 1, 0}, {0, 0, -1}, 20.0f, hit));
   EXPECT_EQ(hit.collider->Object().Name(), "Wall");
 }
 
