@@ -1,9 +1,11 @@
 #include "content/GameApp.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -261,6 +263,41 @@ int RunWindowed(Engine& engine, const LaunchOptions& o, const std::string& start
   return 0;
 }
 
+// A scenario run without --data-dir plays in a folder of its own: its starting store (`prefs`) would
+// otherwise replace the player's progress, and its setting changes and replays would land among theirs.
+// Removed at the end, unless the run failed and the files may tell why.
+class ScenarioFolder {
+ public:
+  ScenarioFolder() = default;
+  ScenarioFolder(const ScenarioFolder&) = delete;
+  ScenarioFolder& operator=(const ScenarioFolder&) = delete;
+  ~ScenarioFolder() {
+    std::error_code ignored;
+    if (!path.empty() && !keep) std::filesystem::remove_all(path, ignored);
+  }
+
+  bool Make(std::string& error) {
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string name = (base / "ragbrawl-scenario-XXXXXX").string();
+    if (!mkdtemp(name.data())) {
+      error = "cannot make a folder for the scenario's saves in " + base.string() + " (" + std::strerror(errno) +
+              "); pass --data-dir DIR";
+      return false;
+    }
+    path = name;
+    return true;
+  }
+
+  const std::filesystem::path& Path() const { return path; }
+  void Keep() { keep = true; }
+
+ private:
+  std::filesystem::path path;
+  bool keep = false;
+};
+
 }  // namespace
 
 int RunGame(const LaunchOptions& o) {
@@ -275,6 +312,12 @@ int RunGame(const LaunchOptions& o) {
   if (!assets) {
     std::fprintf(stderr, "ragbrawl: %s\n", error.c_str());
     return search.flag ? 2 : 1;  // a bad --assets is a usage error, like any bad flag
+  }
+
+  ScenarioFolder scenarioFolder;  // declared before the engine: it outlives the services that write into it
+  if (!o.scenario.empty() && o.dataDir.empty() && !scenarioFolder.Make(error)) {
+    std::fprintf(stderr, "ragbrawl: %s\n", error.c_str());
+    return 1;
   }
 
   EngineConfig config;
@@ -314,7 +357,11 @@ int RunGame(const LaunchOptions& o) {
         "no sound bank found beside the game (expected soundbank/index.json); playing without sound");
 
   EnvLookup env = ProcessEnvironment();
-  std::filesystem::path settingsFile = Settings::DefaultPath(env);
+  const std::filesystem::path& own = scenarioFolder.Path();
+  std::filesystem::path settingsFile = own.empty() ? Settings::DefaultPath(env) : own / "config" / "settings.json";
+  if (!own.empty())
+    engine.GetLog().Infof("scenario: without --data-dir its saves, settings and replays go to {}, not the player's",
+                          own.string());
   Settings settings = Settings::Load(engine.GetLog(), settingsFile);
   PlatformOptions platform;
   platform.settingsFile = settingsFile;
@@ -322,6 +369,7 @@ int RunGame(const LaunchOptions& o) {
   platform.language = o.language;
   platform.ads = o.ads;
   if (!o.dataDir.empty()) platform.dataDir = std::filesystem::path(o.dataDir);
+  if (!own.empty()) platform.dataDir = own / "data";
   platform.assets = *assets;
   platform.env = env;
   platform.inMemoryPrefs = replayHeadless;
@@ -366,7 +414,14 @@ int RunGame(const LaunchOptions& o) {
     return 2;
   }
 
-  if (!o.scenario.empty()) return RunScenarioMode(engine, o);
+  if (!o.scenario.empty()) {
+    const int code = RunScenarioMode(engine, o);
+    if (code != 0 && !own.empty()) {
+      scenarioFolder.Keep();
+      std::fprintf(stderr, "ragbrawl: the run's saves, settings and log are kept in %s\n", own.c_str());
+    }
+    return code;
+  }
   if (o.autoplay) return RunAutoplayMode(engine, o);
   if (!o.screenshot.empty()) return RunScreenshotMode(engine, o, start);
   if (o.headless) return RunHeadlessMode(engine, o, start);

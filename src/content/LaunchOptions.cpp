@@ -102,7 +102,8 @@ const std::vector<Flag>& Flags() {
          o.frames = n;
          return true;
        }},
-      {"--scenario", "FILE", "run a scripted session (headless unless --window)",
+      {"--scenario", "FILE",
+       "run a scripted session (headless unless --window; without --data-dir in a folder of its own)",
        [](LaunchOptions& o, const std::string& v) {
          o.scenario = v;
          return !v.empty();

@@ -44,6 +44,28 @@ grep -q '\[info\]' "$state/ragbrawl.log" && fail "info lines in the file at --lo
 "$game" --headless --frames 3 --data-dir "$work/isolated" >/dev/null 2>&1 || fail "--data-dir run failed"
 [ -f "$work/isolated/ragbrawl.log" ] || fail "no log beside the saves with --data-dir"
 
+# A scenario without --data-dir leaves the player's progress, settings, replays and logs alone, even one
+# that states its own starting store and changes a setting; its folder goes when it passes, stays when
+# it fails.
+data="$HOME/.local/share/ragbrawl"
+mkdir -p "$data" "$work/tmp"
+printf '{"format":1,"values":{"money":{"int":999}}}\n' >"$data/prefs.json"
+cp "$data/prefs.json" "$work/prefs.before"
+cp "$state/ragbrawl.log" "$work/log.before"
+printf '%s\n' '{"prefs":{"money":{"int":5}},"scene":"Game","steps":[{"seconds":1},' \
+  '{"console":"settings set renderScale 1"},{"console":"damage Ai 1000"},{"seconds":4}]}' >"$work/own.json"
+TMPDIR="$work/tmp" "$game" --scenario "$work/own.json" >"$work/out.scenario" 2>&1 ||
+  fail "the scenario without --data-dir failed: $(tail -3 "$work/out.scenario")"
+cmp -s "$data/prefs.json" "$work/prefs.before" || fail "a scenario changed the player's save: $(cat "$data/prefs.json")"
+[ -e "$data/replays" ] && fail "a scenario saved replays among the player's: $(ls "$data/replays")"
+[ -e "$HOME/.config/ragbrawl/settings.json" ] && fail "a scenario wrote the player's settings"
+cmp -s "$state/ragbrawl.log" "$work/log.before" || fail "a scenario moved the player's log aside"
+[ -z "$(ls "$work/tmp")" ] || fail "a passed scenario left its folder: $(ls "$work/tmp")"
+printf '%s\n' '{"scene":"Game","steps":[{"expect":{"scene":"Menu"}}]}' >"$work/failing.json"
+TMPDIR="$work/tmp" "$game" --scenario "$work/failing.json" >"$work/out.failing" 2>&1 && fail "a failing scenario passed"
+grep -q "kept in $work/tmp/ragbrawl-scenario-" "$work/out.failing" || fail "a failed scenario does not say where its files are"
+ls "$work"/tmp/ragbrawl-scenario-*/data/ragbrawl.log >/dev/null 2>&1 || fail "a failed scenario's log is not kept"
+
 # Help and exit codes.
 "$game" -h >"$work/help" 2>&1 || fail "-h exited with $?"
 grep -qF "$state/ragbrawl.log" "$work/help" || fail "--help does not name the log file $state/ragbrawl.log"

@@ -446,7 +446,20 @@ void SceneRenderer::CollectMeshes(const Scene& scene, const Planes& planes, bool
     if (shadows && m.castShadows && !seeThrough) {
       glm::vec3 lc = glm::vec3(lightView * glm::vec4(centre, 1.0f));
       if (std::abs(lc.x) <= shadowRadius + radius && std::abs(lc.y) <= shadowRadius + radius) {
-        (KeepStill(mr, g, model) ? stillCasters : shadowCasters).For(g, false).instances.push_back(inst);
+        if (KeepStill(mr, g, model)) {
+          stillCasters.For(g, false).instances.push_back(inst);
+        } else {
+          shadowCasters.For(g, false).instances.push_back(inst);
+          // Where in the map the moving casters draw: next frame only that part is restored.
+          glm::vec2 lo = (glm::vec2(lc) - radius + shadowRadius) / (2.0f * shadowRadius);
+          glm::vec2 hi = (glm::vec2(lc) + radius + shadowRadius) / (2.0f * shadowRadius);
+          glm::vec2 t(static_cast<float>(shadowTexels));
+          glm::ivec2 a = glm::clamp(glm::ivec2(glm::floor(lo * t)) - 2, glm::ivec2(0), glm::ivec2(shadowTexels));
+          glm::ivec2 b = glm::clamp(glm::ivec2(glm::ceil(hi * t)) + 2, glm::ivec2(0), glm::ivec2(shadowTexels));
+          movingNow = movingNow.x < movingNow.z ? glm::ivec4(glm::min(glm::ivec2(movingNow), a),
+                                                             glm::max(glm::ivec2(movingNow.z, movingNow.w), b))
+                                                : glm::ivec4(a, b);
+        }
         ++stats.shadowCasters;
       }
     }
@@ -477,7 +490,8 @@ void SceneRenderer::DrawShadowPass(const glm::mat4& lightViewProj, PassStats& st
   // region, the sun and that set stay the same (one that is gone, moved or newly still changes it);
   // each frame starts from a copy of it and draws only the moving casters.
   if (staticShadow.seen != staticShadow.kept) staticShadow.valid = false;
-  if (!staticShadow.valid || staticShadow.viewProj != lightViewProj) {
+  const bool rebuilt = !staticShadow.valid || staticShadow.viewProj != lightViewProj;
+  if (rebuilt) {
     glBindFramebuffer(GL_FRAMEBUFFER, staticShadowFbo);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_POLYGON_OFFSET_FILL);
@@ -487,10 +501,16 @@ void SceneRenderer::DrawShadowPass(const glm::mat4& lightViewProj, PassStats& st
     staticShadow = {lightViewProj, staticShadow.seen, staticShadow.seen, true};
     ++stats.shadowRebuilds;
   }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, staticShadowFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo);
-  glBlitFramebuffer(0, 0, shadowTexels, shadowTexels, 0, 0, shadowTexels, shadowTexels, GL_DEPTH_BUFFER_BIT,
-                    GL_NEAREST);
+  // The map already holds the kept depths everywhere but where last frame's moving casters were
+  // drawn: only that part is copied back (all of it after a redraw of the kept map).
+  glm::ivec4 restore = rebuilt ? glm::ivec4(0, 0, shadowTexels, shadowTexels) : movingDrawn;
+  if (restore.x < restore.z && restore.y < restore.w) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, staticShadowFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo);
+    glBlitFramebuffer(restore.x, restore.y, restore.z, restore.w, restore.x, restore.y, restore.z, restore.w,
+                      GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  }
+  movingDrawn = movingNow;
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
   glEnable(GL_POLYGON_OFFSET_FILL);
   DrawBatches(shadowCasters, true, stats);
@@ -508,6 +528,7 @@ void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 sc
   shadowCasters.Reset();
   stillCasters.Reset();
   staticShadow.seen = 0;
+  movingNow = glm::ivec4(0);
   screen = glm::max(screen, glm::ivec2(1));
   glm::ivec2 size = glm::max(glm::ivec2(glm::round(glm::vec2(screen) * quality.renderScale)), glm::ivec2(1));
   smoothing = quality.edgeSmoothing;

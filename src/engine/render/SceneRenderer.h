@@ -147,6 +147,9 @@ class SceneRenderer {
     bool kept = false;      // in the kept map
   };
   static constexpr int kStillFrames = 30;
+  // Texel rectangles (x0, y0, x1, y1; empty when x0 >= x1) the moving casters cover in the shadow
+  // map: this frame's, and the one drawn into it last (to be restored from the kept map).
+  glm::ivec4 movingNow{0}, movingDrawn{0};
   std::unordered_map<const MeshRenderer*, Still> still;
   glm::ivec2 targetSize{0};
   int samples = 0;

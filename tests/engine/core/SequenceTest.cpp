@@ -131,7 +131,9 @@ TEST(SequenceFrames, AFrameGivenBackIsWholeAndServesTheNextOfItsSizeClass) {
     void* b = SequenceFrames::Allocate(k.second);
     std::memset(b, 0xcd, k.second);
 #if !defined(__SANITIZE_ADDRESS__)  // there every frame comes from the heap, so that misuse is caught
-    if (k.sameBlock) EXPECT_EQ(b, a);
+    if (k.sameBlock) {
+      EXPECT_EQ(b, a);
+    }
 #endif
     SequenceFrames::Free(b, k.second);
   }

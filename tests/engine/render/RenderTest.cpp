@@ -311,10 +311,22 @@ TEST_F(Render, ShadowsOfStillCastersAreKeptAndFollowTheirCasterWhenItMovesOrGoes
   EXPECT_EQ(rebuildsOver(10), 0);
   EXPECT_LT(shade(Shot("kept-shadows-settled"), kShadowSpot + shift), lit * 0.8f);
 
+  // Moving every frame: drawn over the kept map each frame, and where it was is the kept map again.
+  const glm::vec3 aside{-2.5f, 0.0f, 0.0f};
+  box.GetTransform().SetPosition(glm::vec3(-1.2f, 0.5f, 0.0f) + shift + aside);
+  EXPECT_EQ(rebuildsOver(1), 1) << "a kept caster moved";
+  box.GetTransform().SetPosition(glm::vec3(-1.2f, 0.5f, 0.0f) + shift);
+  EXPECT_EQ(rebuildsOver(1), 0) << "a moving caster leaves the kept map alone";
+  box.GetTransform().SetPosition(glm::vec3(-1.2f, 0.5f, 0.0f) + shift + aside);
+  EXPECT_EQ(rebuildsOver(1), 0);
+  PixelImage moving = Shot("kept-shadows-moving");
+  EXPECT_GT(shade(moving, kShadowSpot + shift), lit * 0.9f) << "last frame's shadow is gone";
+  EXPECT_LT(shade(moving, kShadowSpot + shift + aside), lit * 0.8f);
+
   // Gone: its kept shadow goes with it.
   s.Destroy(box);
   engine.RunFrame(1.0 / 60);
-  EXPECT_GT(shade(Shot("kept-shadows-gone"), kShadowSpot + shift), lit * 0.9f);
+  EXPECT_GT(shade(Shot("kept-shadows-gone"), kShadowSpot + shift + aside), lit * 0.9f);
 }
 
 // A body faded by the camera keeps its share of pixels in a regular dither, so what stands behind it
