@@ -26,15 +26,20 @@ struct WeaponRow {
   bool RagdollEnemyAI::*flag;
   const char* variant;
   const char* trigger;
+  float reach;  // metres from the wielder's axis to where the weapon ends in a swing
 };
 
 // The order in which one attack fires its weapons. Enemies have no mace.
 constexpr WeaponRow kWeaponRows[] = {
-    {&RagdollEnemyAI::isSword, "Sword", "AttackSword"},
-    {&RagdollEnemyAI::isHand, "Hand", "AttackHand"},
-    {&RagdollEnemyAI::isPitchforks, "Pitchforks", "AttackPitchforks"},
-    {&RagdollEnemyAI::isAxe, "Axe", "AttackAxe"},
+    {&RagdollEnemyAI::isSword, "Sword", "AttackSword", 1.5f},
+    {&RagdollEnemyAI::isHand, "Hand", "AttackHand", 1.05f},
+    {&RagdollEnemyAI::isPitchforks, "Pitchforks", "AttackPitchforks", 1.8f},
+    {&RagdollEnemyAI::isAxe, "Axe", "AttackAxe", 1.4f},
 };
+
+// Nearer its target than this share of its weapon's reach, a blade's outer part is already beyond the
+// target's body when the blade first meets it, so the blow would pass through: step back first.
+constexpr float kTooCloseShare = 0.5f;
 
 }  // namespace
 
@@ -70,7 +75,11 @@ void RagdollEnemyAI::OnFrame() {
   const float distance = std::sqrt(dx * dx + dz * dz);
   const float dt = static_cast<float>(GetTime().DeltaTime());
 
-  if (distance > attackDistance) {
+  if (distance < TooCloseDistance() && distance > fighter::kMinDirectionLength) {
+    // Backs away still facing the target; the swing waits until there is room for it.
+    moveDirection = glm::vec3(-dx / distance, 0.0f, -dz / distance);
+    isWalking = true;
+  } else if (distance > attackDistance) {
     moveDirection =
         distance <= fighter::kMinDirectionLength ? glm::vec3(0.0f) : glm::vec3(dx / distance, 0.0f, dz / distance);
     isWalking = true;
@@ -91,7 +100,7 @@ void RagdollEnemyAI::OnFrame() {
     }
   }
 
-  // In reach it does not turn: it swings the way it last faced.
+  // In reach it does not turn: it swings the way it last faced. Backing off, it keeps its eyes on the target.
   if (isWalking) {
     const float t = std::clamp(rotationSpeed * dt, 0.0f, 1.0f);
     fighter::TurnToward(Object(), {dx, 0.0f, dz}, t);
@@ -102,6 +111,13 @@ void RagdollEnemyAI::OnFrame() {
 void RagdollEnemyAI::OnPhysicsStep() {
   // Runs whether or not the match has started: a chaser at the match's end drifts on.
   ApplyMovement();
+}
+
+float RagdollEnemyAI::TooCloseDistance() const {
+  float reach = 0.0f;
+  for (const WeaponRow& row : kWeaponRows)
+    if (this->*row.flag) reach = std::max(reach, row.reach);
+  return std::min(reach * kTooCloseShare, attackDistance);
 }
 
 void RagdollEnemyAI::FireAttack() {

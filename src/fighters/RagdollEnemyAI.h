@@ -62,6 +62,7 @@ class RagdollEnemyAI final : public Behaviour {
   void ApplyMovement();
   bool IsTargetAlive(const SceneObject* target) const;
   void FireAttack();
+  float TooCloseDistance() const;  // ground distance below which it backs off before it swings
 };
 
 }  // namespace rb

@@ -400,6 +400,60 @@ TEST_F(Bites, ASwordThatMeetsATorsoStopsAtItInsteadOfPassingThrough) {
   EXPECT_GT(closest(), fighter::kCapsuleRadius * 0.6f);
 }
 
+// An enemy swordsman pressed against the player, nearer than its blade is long: swinging from there,
+// the blade's outer part would already be beyond the player's body when the hilt side met it, and the
+// blade would sweep through. It steps back first, so the blow lands at range and stops at the body.
+TEST_F(Bites, AnEnemyPressedAgainstItsTargetStepsBackSoItsBladeStopsAtTheBody) {
+  SceneObject* found = nullptr;
+  for (int level : {10, 20, 30}) {  // line-ups of several kinds of enemy
+    Prefs().SetInt("levelup", level, false);
+    Load("Game");
+    engine.RunFrame(kFrame);
+    for (SceneObject* e : Enemies())
+      if (!found && e->GetComponent<RagdollEnemyAI>()->isSword) found = e;
+    if (found) break;
+  }
+  ASSERT_NE(found, nullptr) << "a line-up has an enemy with a sword";
+  StartMatch();
+  SceneObject& player = *Player();
+  SceneObject& enemy = *found;
+  for (SceneObject* e : Enemies())
+    if (e != &enemy) e->SetActive(false);
+  auto& ai = *enemy.GetComponent<RagdollEnemyAI>();
+  const glm::vec3 p = player.GetTransform().Position();
+  const glm::vec3 fwd =
+      glm::normalize(glm::vec3(player.GetTransform().Forward().x, 0, player.GetTransform().Forward().z));
+  enemy.GetComponent<PhysicsBody>()->Teleport(p + fwd * 0.55f, LookRotation(-fwd));
+  ai.currentTarget = &player;
+  ai.nextAttackTime = 0.0f;  // it would swing at once
+  SceneObject* sword = enemy.FindDescendant(fighter::kSwordObject);
+  ASSERT_NE(sword, nullptr);
+  // The least ground distance of any point of the blade, at the body's height, to the player's axis.
+  auto closest = [&] {
+    const glm::vec3 axis = player.GetTransform().Position();
+    float best = 1e9f;
+    for (int i = 0; i <= 10; ++i) {
+      using namespace weapongeo;
+      const float z = kSwordBladeStart + (kSwordBladeEnd - kSwordBladeStart) * static_cast<float>(i) / 10.0f;
+      glm::vec3 at = sword->GetTransform().TransformPoint({0, 0, z}) - axis;
+      const float height = at.y;
+      at.y = 0.0f;
+      if (height > 0.3f && height < 1.6f) best = std::min(best, glm::length(at));
+    }
+    return best;
+  };
+  auto& wielder = *enemy.GetComponent<HitReaction>();
+  float deepest = 1e9f;
+  for (int i = 0; i < 150; ++i) {
+    engine.RunFrame(kFrame);
+    deepest = std::min(deepest, closest());
+  }
+  ASSERT_GT(wielder.Bites(), 0) << "the enemy's blow landed";
+  // Swinging from where it stood, the blade sweeps across the player's axis (within about 0.03 m of it);
+  // from half its reach away it rests in the body's front.
+  EXPECT_GT(deepest, 0.06f);
+}
+
 // The player's sword swung at an enemy whose arm is held out toward the player across the blade's path:
 // the blade stops at the arm, which it knocks along. Standing just out of reach the enemy is not hurt;
 // a little nearer the blade meets its body too in the same swing, which bites once and hurts once.
