@@ -67,8 +67,6 @@ void SceneObject::NotifyActiveChanged() {
   walk(*this);
 }
 
-SceneObject* SceneObject::Parent() const { return transform.Parent() ? &transform.Parent()->Object() : nullptr; }
-
 std::vector<SceneObject*> SceneObject::Children() const {
   std::vector<SceneObject*> out;
   out.reserve(transform.Children().size());

@@ -43,7 +43,7 @@ class SceneObject {
   Scene& GetScene() const { return scene; }
   const LifeToken& Life() const { return life; }
   bool Destroyed() const { return destroyed; }
-  SceneObject* Parent() const;
+  SceneObject* Parent() const { return transform.Parent() ? &transform.Parent()->Object() : nullptr; }
   std::vector<SceneObject*> Children() const;
   std::string Path() const;  // "Root/Child/Leaf"
 
