@@ -251,6 +251,7 @@ void BuildTouchControls(SceneObject& canvas, LevelHud& hud) {
   Button& lockOn = PanelButton(ui, "LockOnButton", RectSpec::At({1, 0}, {-360, 330}, {150, 150}), hudkeys::kLockOn,
                                Rgb(0x2A2A30, 0.75f));
   for (Button* b : {&attack, &block, &lockOn}) {  // round thumb buttons, their words white on the colour
+    b->SetNavigable(false);                       // thumbs press them; the arrows walk
     if (Image* face = b->Object().GetComponent<Image>()) face->SetSprite("circle");
     if (SceneObject* text = b->Object().FindChild("Text")) text->GetComponent<TextLabel>()->SetColor(Rgb(0xFFFFFF));
   }

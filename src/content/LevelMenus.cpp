@@ -112,6 +112,8 @@ LevelMenus AddLevelMenus(Scene& scene, const LevelMenuOptions& options) {
     bar.SetSprite("rounded:4");
     bar.SetRaycastTarget(false);
   }
+  // In the fight the arrows walk: they must not wander onto the HUD's button, nor Enter pause the game.
+  pauseButton.SetNavigable(false);
   OnClick(pauseButton, pause, [](PauseGame& p) { p.PauseGameControl(); });
 
   // The menu covers the level; its backdrop takes every press meant for what lies beneath.

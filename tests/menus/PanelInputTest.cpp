@@ -172,6 +172,19 @@ TEST_F(EndPanelInput, AClickAsTheLosePanelAppearsPressesNothingAndTheCursorComes
             "");
 }
 
+TEST_F(EndPanelInput, InTheFightTheArrowsWalkAndEnterPressesNoneOfTheHudsButtons) {
+  // The arrows used to move a focus ring onto the pause button, and Enter then paused the match.
+  for (const char* touch : {"false", "true"}) {
+    SCOPED_TRACE(touch);
+    ASSERT_EQ(Play(R"({"mobile": )" + std::string(touch) + R"(, "scene": "Game", "steps": [
+      {"until": {"active": "SecondPanel"}, "timeout": 10}, {"seconds": 4},
+      {"key": "Left"}, {"key": "Up"}, {"key": "Right"}, {"key": "Down"}, {"key": "Enter"}, {"frames": 3},
+      {"expect": {"not": {"active": "PauseMenu"}}}]})"),
+              "");
+    EXPECT_EQ(Focused(), "");
+  }
+}
+
 TEST_F(EndPanelInput, TheFreedCursorIsVisibleAtTheCentreOverNoButton) {
   ASSERT_EQ(Play(R"({"ads": {"interstitial": "unavailable"}, "scene": "Game", "steps": [
     {"until": {"active": "SecondPanel"}, "timeout": 10},
