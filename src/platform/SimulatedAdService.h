@@ -67,6 +67,10 @@ class SimulatedAdService : public AdService, public EngineModule {
   void SetPolicy(AdPolicy value) { policy = value; }
   double InterstitialCooldown() const { return interstitialCooldown; }
   void SetInterstitialCooldown(double seconds) { interstitialCooldown = seconds > 0.0 ? seconds : 0.0; }
+  // The real time the last interstitial was let through (none yet: empty). A replay carries it, as the
+  // cap decides whether a match's interstitial holds the game.
+  std::optional<double> LastInterstitialShown() const { return lastInterstitialShown; }
+  void SetLastInterstitialShown(std::optional<double> realTime) { lastInterstitialShown = realTime; }
   // Rewarded requests that ended without the reward (unavailable or closed early), for the notice
   // that tells the player so.
   int RewardedMisses() const { return rewardedMisses; }

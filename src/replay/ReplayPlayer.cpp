@@ -53,6 +53,8 @@ bool ReplayPlayer::Start(std::shared_ptr<const Replay> r, std::string& error) {
     l.adPolicy = static_cast<int>(ads->Policy());
     l.interstitial = ads->Script().interstitial ? static_cast<int>(*ads->Script().interstitial) : -1;
     l.rewarded = ads->Script().rewarded ? static_cast<int>(*ads->Script().rewarded) : -1;
+    l.interstitialCooldown = ads->InterstitialCooldown();
+    l.lastInterstitialShown = ads->LastInterstitialShown();
   }
   l.random = engine.GetRandom().GetState();
   l.time = engine.GetTime().GetState();
@@ -75,6 +77,13 @@ bool ReplayPlayer::Start(std::shared_ptr<const Replay> r, std::string& error) {
     if (i >= 0 && i <= 1) script.interstitial = static_cast<AdScript::Interstitial>(i);
     if (w >= 0 && w <= 2) script.rewarded = static_cast<AdScript::Rewarded>(w);
     ads->SetScript(script);
+    // The cap as the match found it; a replay without it started with none shown before.
+    if (p.contains("interstitialCooldown") && p["interstitialCooldown"].is_number())
+      ads->SetInterstitialCooldown(p["interstitialCooldown"].get<double>());
+    std::optional<double> shown;
+    if (p.contains("lastInterstitialShown") && p["lastInterstitialShown"].is_number())
+      shown = p["lastInterstitialShown"].get<double>();
+    ads->SetLastInterstitialShown(shown);
   }
   if (ReplayRecorder* recorder = ReplayRecorder::Find(engine)) recorder->SetPaused(true);
   if (onPlaying) onPlaying(true);
@@ -221,6 +230,8 @@ void ReplayPlayer::Restore() {
     if (l.interstitial >= 0) script.interstitial = static_cast<AdScript::Interstitial>(l.interstitial);
     if (l.rewarded >= 0) script.rewarded = static_cast<AdScript::Rewarded>(l.rewarded);
     ads->SetScript(script);
+    ads->SetInterstitialCooldown(l.interstitialCooldown);
+    ads->SetLastInterstitialShown(l.lastInterstitialShown);
   }
   if (Input* input = engine.Service<Input>()) {
     input->SetReplayFeed(false);

@@ -105,6 +105,8 @@ class ReplayPlayer : public EngineModule {
     int adPolicy = -1;
     int interstitial = -1;
     int rewarded = -1;
+    double interstitialCooldown = 0.0;  // the advertisements' cap, as the live game had it
+    std::optional<double> lastInterstitialShown;
     Random::State random;
     Time::State time;
     nlohmann::json input;

@@ -89,6 +89,10 @@ void ReplayRecorder::Start(Scene& s) {
     const AdScript& script = ads->Script();
     platform["interstitial"] = script.interstitial ? static_cast<int>(*script.interstitial) : -1;
     platform["rewarded"] = script.rewarded ? static_cast<int>(*script.rewarded) : -1;
+    // The cap carries over from the matches before this one: whether this match's interstitial shows
+    // (and holds the game) depends on it.
+    platform["interstitialCooldown"] = ads->InterstitialCooldown();
+    if (std::optional<double> shown = ads->LastInterstitialShown()) platform["lastInterstitialShown"] = *shown;
   }
   platform["bot"] = config.botPlaying && config.botPlaying();
   r->platform = std::move(platform);

@@ -14,6 +14,7 @@
 #include "engine/core/Scene.h"
 #include "match/GameManager.h"
 #include "platform/PrefsStore.h"
+#include "platform/SimulatedAdService.h"
 #include "platform/TempDir.h"
 #include "replay/ReplayFile.h"
 #include "replay/ReplayPlayer.h"
@@ -25,7 +26,8 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 
-std::unique_ptr<Engine> MakeGame(const std::optional<std::filesystem::path>& dataDir = std::nullopt) {
+std::unique_ptr<Engine> MakeGame(const std::optional<std::filesystem::path>& dataDir = std::nullopt,
+                                 const std::string& ads = "instant") {
   EngineConfig c;
   c.logToStderr = false;
   auto engine = std::make_unique<Engine>(c);
@@ -34,7 +36,7 @@ std::unique_ptr<Engine> MakeGame(const std::optional<std::filesystem::path>& dat
   options.soundBank = RB_SOUNDBANK_DIR;
   options.platform.inMemoryPrefs = !dataDir;
   options.platform.dataDir = dataDir;
-  options.platform.ads = "instant";
+  options.platform.ads = ads;
   std::string error;
   EXPECT_TRUE(InstallHeadlessGame(*engine, options, error)) << error;
   InstallReplays(*engine);
@@ -252,6 +254,37 @@ TEST(ReplayViewerTest, TheKillCamShowsTheFinalBlowSlowly) {
   EXPECT_GT(passes, 4 * 60 * 4 - 10);                // at a quarter of the speed
   EXPECT_FALSE(player.Finished() && player.Elapsed() - start < 3.9);
   player.Stop();
+}
+
+}  // namespace
+}  // namespace rb
+
+namespace rb {
+namespace {
+
+// A match starts from the same state whatever the process ran before it: the second match played in
+// one game reproduces in a fresh game, which never saw the first. Between them the first match's
+// interstitial (shown for its full length) caps the second's, which a fresh game must know to leave it
+// out too rather than hold the game for it.
+TEST(ReplayMatchTest, ALaterMatchInTheProcessReplaysInAFreshGame) {
+  auto recording = MakeGame(std::nullopt, "fill");
+  AutoplayOptions autoplay;
+  autoplay.matches = 2;
+  autoplay.seed = 5;
+  autoplay.scene = "Game 2";
+  autoplay.stayOnScene = true;
+  autoplay.print = [](const std::string&) {};
+  RunAutoplay(*recording, autoplay);
+  std::shared_ptr<const Replay> second = ReplayRecorder::Find(*recording)->FinishNow();
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(second->platform.contains("lastInterstitialShown"));
+  Replay copy;  // through the file, as the command line's check reads it
+  ASSERT_TRUE(ReplayFile::Decode(ReplayFile::Encode(*second), ReplayBuildId(), copy).ok());
+  auto fresh = MakeGame(std::nullopt, "fill");
+  ReplayCheck check = PlayThrough(*fresh, std::make_shared<Replay>(std::move(copy)));
+  EXPECT_TRUE(check.reproduced) << check.Describe();
+  // Watching leaves the fresh game's own cap as it was: nothing shown there yet.
+  EXPECT_FALSE(fresh->Service<SimulatedAdService>()->LastInterstitialShown().has_value());
 }
 
 }  // namespace
