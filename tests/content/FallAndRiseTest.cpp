@@ -345,6 +345,21 @@ TEST_F(Corpses, BareFistsStayOnTheBody) {
 
 class Bites : public ContentWorld {};
 
+// The least ground distance of any point of a sword's blade, at a body's height, to a fighter's axis.
+float BladeNearestToAxis(const SceneObject& sword, const SceneObject& fighter) {
+  const glm::vec3 axis = fighter.GetTransform().Position();
+  float best = 1e9f;
+  for (int i = 0; i <= 10; ++i) {
+    using namespace weapongeo;
+    const float z = kSwordBladeStart + (kSwordBladeEnd - kSwordBladeStart) * static_cast<float>(i) / 10.0f;
+    glm::vec3 at = sword.GetTransform().TransformPoint({0, 0, z}) - axis;
+    const float height = at.y;
+    at.y = 0.0f;
+    if (height > 0.3f && height < 1.6f) best = std::min(best, glm::length(at));
+  }
+  return best;
+}
+
 // The player's sword swung at a still enemy standing within reach: how close to the enemy's axis the
 // blade comes (the least ground distance of any point of it), before and after the blow lands.
 TEST_F(Bites, ASwordThatMeetsATorsoStopsAtItInsteadOfPassingThrough) {
@@ -366,19 +381,7 @@ TEST_F(Bites, ASwordThatMeetsATorsoStopsAtItInsteadOfPassingThrough) {
   Run(0.5);
   SceneObject* sword = player.FindDescendant(fighter::kSwordObject);
   ASSERT_NE(sword, nullptr);
-  auto closest = [&] {
-    const glm::vec3 axis = enemy.GetTransform().Position();
-    float best = 1e9f;
-    for (int i = 0; i <= 10; ++i) {
-      using namespace weapongeo;
-      const float z = kSwordBladeStart + (kSwordBladeEnd - kSwordBladeStart) * static_cast<float>(i) / 10.0f;
-      glm::vec3 at = sword->GetTransform().TransformPoint({0, 0, z}) - axis;
-      const float height = at.y;
-      at.y = 0.0f;
-      if (height > 0.3f && height < 1.6f) best = std::min(best, glm::length(at));
-    }
-    return best;
-  };
+  auto closest = [&] { return BladeNearestToAxis(*sword, enemy); };
   auto& wielder = *player.GetComponent<HitReaction>();
   ScriptedInput hand(In());
   hand.ClickButton(0);
@@ -428,20 +431,7 @@ TEST_F(Bites, AnEnemyPressedAgainstItsTargetStepsBackSoItsBladeStopsAtTheBody) {
   ai.nextAttackTime = 0.0f;  // it would swing at once
   SceneObject* sword = enemy.FindDescendant(fighter::kSwordObject);
   ASSERT_NE(sword, nullptr);
-  // The least ground distance of any point of the blade, at the body's height, to the player's axis.
-  auto closest = [&] {
-    const glm::vec3 axis = player.GetTransform().Position();
-    float best = 1e9f;
-    for (int i = 0; i <= 10; ++i) {
-      using namespace weapongeo;
-      const float z = kSwordBladeStart + (kSwordBladeEnd - kSwordBladeStart) * static_cast<float>(i) / 10.0f;
-      glm::vec3 at = sword->GetTransform().TransformPoint({0, 0, z}) - axis;
-      const float height = at.y;
-      at.y = 0.0f;
-      if (height > 0.3f && height < 1.6f) best = std::min(best, glm::length(at));
-    }
-    return best;
-  };
+  auto closest = [&] { return BladeNearestToAxis(*sword, player); };
   auto& wielder = *enemy.GetComponent<HitReaction>();
   float deepest = 1e9f;
   for (int i = 0; i < 150; ++i) {

@@ -130,13 +130,16 @@ btDbvtVolume BoundsOf(const btCollisionObject& o) {
 // from a surface (it keeps its own copy in its world's source, not in a header).
 class NotMeSweep : public btCollisionWorld::ClosestConvexResultCallback {
  public:
-  NotMeSweep(btCollisionObject& me, const btVector3& from, const btVector3& to, btOverlappingPairCache& pairs,
-             btDispatcher& dispatcher, btScalar allowedPenetration)
-      : ClosestConvexResultCallback(from, to),
-        me(me),
-        pairs(pairs),
-        dispatcher(dispatcher),
-        allowedPenetration(allowedPenetration) {}
+  // The body's step from where it is toward `predicted`, filtered as its broadphase proxy is.
+  NotMeSweep(btDiscreteDynamicsWorld& world, btRigidBody& body, const btTransform& predicted)
+      : ClosestConvexResultCallback(body.getWorldTransform().getOrigin(), predicted.getOrigin()),
+        me(body),
+        pairs(*world.getBroadphase()->getOverlappingPairCache()),
+        dispatcher(*world.getDispatcher()),
+        allowedPenetration(world.getDispatchInfo().m_allowedCcdPenetration) {
+    m_collisionFilterGroup = body.getBroadphaseProxy()->m_collisionFilterGroup;
+    m_collisionFilterMask = body.getBroadphaseProxy()->m_collisionFilterMask;
+  }
 
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
     if (r.m_hitCollisionObject == &me || !r.m_hitCollisionObject->hasContactResponse()) return 1;
@@ -228,10 +231,7 @@ void SolverWorld::createPredictiveContacts(btScalar timeStep) {
     body.predictIntegratedTransform(timeStep, predicted);
     if (!MovesFast(*this, body, predicted)) continue;
     const btTransform& now = body.getWorldTransform();
-    NotMeSweep sweep(body, now.getOrigin(), predicted.getOrigin(), *getBroadphase()->getOverlappingPairCache(),
-                     *getDispatcher(), getDispatchInfo().m_allowedCcdPenetration);
-    sweep.m_collisionFilterGroup = body.getBroadphaseProxy()->m_collisionFilterGroup;
-    sweep.m_collisionFilterMask = body.getBroadphaseProxy()->m_collisionFilterMask;
+    NotMeSweep sweep(*this, body, predicted);
     SweepStatics(*this, staticTree, body, predicted, sweep);
     if (!sweep.hasHit() || !(sweep.m_closestHitFraction < 1)) continue;
     const btVector3 travel = (predicted.getOrigin() - now.getOrigin()) * sweep.m_closestHitFraction;
@@ -261,11 +261,7 @@ void SolverWorld::integrateTransforms(btScalar timeStep) {
     btTransform predicted;
     body.predictIntegratedTransform(timeStep, predicted);
     if (MovesFast(*this, body, predicted)) {
-      NotMeSweep sweep(body, body.getWorldTransform().getOrigin(), predicted.getOrigin(),
-                       *getBroadphase()->getOverlappingPairCache(), *getDispatcher(),
-                       getDispatchInfo().m_allowedCcdPenetration);
-      sweep.m_collisionFilterGroup = body.getBroadphaseProxy()->m_collisionFilterGroup;
-      sweep.m_collisionFilterMask = body.getBroadphaseProxy()->m_collisionFilterMask;
+      NotMeSweep sweep(*this, body, predicted);
       SweepStatics(*this, staticTree, body, predicted, sweep);
       if (sweep.hasHit() && sweep.m_closestHitFraction < 1) {
         // Moved only as far as the hit; the contact's response comes at the next step.

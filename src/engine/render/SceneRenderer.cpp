@@ -706,47 +706,18 @@ void SceneRenderer::DrawParticles(const Scene& scene, const Lighting& l, const C
 
 void SceneRenderer::Present(glm::ivec2 screen, PassStats& stats) {
   glDisable(GL_SCISSOR_TEST);
-  glm::ivec2 size = targetSize;
-  if (direct) {
-    // Already on the screen: only the state the UI expects after a present.
+  const glm::ivec2 size = targetSize;
+  auto onScreen = [&] {  // the state the UI expects after a present
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, screen.x, screen.y);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
+  };
+  if (direct) {  // already on the screen
+    onScreen();
     return;
   }
-  if (smoothing > 0) {
-    if (samples > 0) {
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFbo);
-      glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, screen.x, screen.y);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    ShaderProgram& p = fxaaPrograms[smoothing >= 2 ? 1 : 0];
-    p.Use();
-    glUniform1i(p.Uniform("uScene"), 0);
-    glUniform2f(p.Uniform("uTexel"), 1.0f / static_cast<float>(size.x), 1.0f / static_cast<float>(size.y));
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, sceneTexture);
-#ifndef RB_GLES
-    if (skipDecode) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
-#endif
-    glBindVertexArray(emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindVertexArray(0);
-#ifndef RB_GLES
-    if (skipDecode) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_DECODE_EXT);
-#endif
-    ++stats.drawCalls;
-    ++stats.triangles;
-    return;
-  }
-#ifndef RB_GLES
   // Multisamples resolve first into a target of the same format, as a resolving blit into the
   // window's own buffer would need identical formats.
   if (samples > 0) {
@@ -754,60 +725,44 @@ void SceneRenderer::Present(glm::ivec2 screen, PassStats& stats) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFbo);
     glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
-  if (skipDecode) {
-    // The stored (already encoded) values drawn as they are. A blit between the sRGB target and the
-    // window's format would do the same, but a CPU rasteriser runs it through its own internal
-    // shaders, compiled at the first frame (half of the time to the first picture).
+  const bool smooth = smoothing > 0;
+#ifndef RB_GLES
+  if (!smooth && !skipDecode) {
+    // Without the decode switch, a blit with sRGB conversion off copies the stored bytes.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, screen.x, screen.y, GL_COLOR_BUFFER_BIT,
+                      size == screen ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, screen.x, screen.y);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    presentProgram.Use();
-    glUniform1i(presentProgram.Uniform("uScene"), 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, sceneTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
-    if (size == screen) glBindSampler(0, exactSampler);
-    glBindVertexArray(emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindVertexArray(0);
-    glBindSampler(0, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_DECODE_EXT);
-    ++stats.drawCalls;
-    ++stats.triangles;
     return;
   }
-  // Without the decode switch, a blit with sRGB conversion off copies the stored bytes.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, screen.x, screen.y, GL_COLOR_BUFFER_BIT,
-                    size == screen ? GL_NEAREST : GL_LINEAR);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, screen.x, screen.y);
-  (void)stats;
-#else
-  // GL ES converts sRGB on every blit, so the encoded target is drawn through a shader instead.
-  if (samples > 0) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFbo);
-    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  }
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, screen.x, screen.y);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
-  presentProgram.Use();
-  glUniform1i(presentProgram.Uniform("uScene"), 0);
+#endif
+  // A full-screen draw: the edge smoothing, or the stored (already encoded) values drawn as they are.
+  // A blit between the sRGB target and the window's format would do the latter too, but a CPU
+  // rasteriser runs it through its own internal shaders, compiled at the first frame (half of the
+  // time to the first picture); GL ES converts sRGB on every blit, so there it is always a draw.
+  onScreen();
+  ShaderProgram& p = smooth ? fxaaPrograms[smoothing >= 2 ? 1 : 0] : presentProgram;
+  p.Use();
+  glUniform1i(p.Uniform("uScene"), 0);
+  if (smooth) glUniform2f(p.Uniform("uTexel"), 1.0f / static_cast<float>(size.x), 1.0f / static_cast<float>(size.y));
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, sceneTexture);
+#ifndef RB_GLES
+  const bool exact = !smooth && size == screen;  // skipDecode holds here: its sampler exists
+  if (skipDecode) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+  if (exact) glBindSampler(0, exactSampler);
+#endif
   glBindVertexArray(emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glBindVertexArray(0);
+#ifndef RB_GLES
+  if (exact) glBindSampler(0, 0);
+  if (skipDecode) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_DECODE_EXT);
+#endif
   ++stats.drawCalls;
   ++stats.triangles;
-#endif
 }
 
 }  // namespace rb
