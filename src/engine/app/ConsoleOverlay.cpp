@@ -149,9 +149,13 @@ std::vector<std::u32string> ConsoleOverlay::VisibleRows(GlyphAtlas& atlas, float
   return rows;
 }
 
+ScreenRect ConsoleOverlay::Panel(glm::ivec2 screen) {
+  return {0.0f, 0.0f, static_cast<float>(screen.x), static_cast<float>(screen.y) / 3.0f};
+}
+
 void ConsoleOverlay::Draw(UiPainter& painter, glm::ivec2 screen) const {
   if (!open) return;
-  ScreenRect panel{0.0f, 0.0f, static_cast<float>(screen.x), static_cast<float>(screen.y) / 3.0f};
+  const ScreenRect panel = Panel(screen);
   painter.DrawRect(panel, kPanelColour);
   painter.PushClip(panel);
   TextStyle style;
@@ -175,7 +179,10 @@ void ConsoleOverlay::Draw(UiPainter& painter, glm::ivec2 screen) const {
 void InstallConsoleOverlay(Engine& engine, Window& window, Renderer& renderer) {
   auto overlay = std::make_shared<ConsoleOverlay>(engine);
   window.AddEventListener([overlay](const SDL_Event& e) { overlay->HandleEvent(e); });
-  renderer.AddOverlay([overlay](UiPainter& painter, glm::ivec2 screen) { overlay->Draw(painter, screen); });
+  renderer.AddOverlay([overlay, &renderer](UiPainter& painter, glm::ivec2 screen) {
+    overlay->Draw(painter, screen);
+    if (overlay->IsOpen()) renderer.KeepStatsOff(ConsoleOverlay::Panel(screen));  // the statistics go elsewhere
+  });
 }
 
 }  // namespace rb

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/ScreenRect.h"
+
 union SDL_Event;
 
 namespace rb {
@@ -29,6 +31,7 @@ class ConsoleOverlay {
 
   void HandleEvent(const SDL_Event& e);
   void Draw(UiPainter& painter, glm::ivec2 screen) const;
+  static ScreenRect Panel(glm::ivec2 screen);  // where it draws while open: the top third
 
   bool IsOpen() const { return open; }
   void SetOpen(bool value);
