@@ -129,6 +129,7 @@ class RagdollRig : public Behaviour {
   };
 
   static bool IsWeaponArm(Bone bone);
+  float PinOf(const LimbState& limb, float blow, float rise) const;  // EffectivePin with the shared factors
   void BiteAt(const glm::vec3& along, float hold, float release, float reached);
   bool Build();
   void CaptureTargets();
@@ -137,6 +138,8 @@ class RagdollRig : public Behaviour {
   void SeedVelocities();
   void GoLimp();
   bool Settle();  // true while the limp body lies asleep
+  // Limp, asleep, no animator running and the fighter where it was when the rest pose was shown.
+  bool RestingUnchanged() const;
   void SlideRootUnderPelvis();
   Sequence DisableAnimatorLater(double seconds);
 
@@ -147,7 +150,10 @@ class RagdollRig : public Behaviour {
   bool built = false;
   bool failed = false;
   int disableSequence = 0;
-  float stillFor = 0.0f;    // seconds the limp body has been all but still
+  float stillFor = 0.0f;       // seconds the limp body has been all but still
+  bool restShown = false;      // the pose shown last frame is the one the resting body lies in
+  glm::vec3 restTopPos{0.0f};  // where the bones' parent was then
+  glm::quat restTopRot{1, 0, 0, 0};
   double blowStart = -1.0;  // game time of the last blow; negative when none
   float blowSeconds = 0.0f;
   float blowGiveWay = 1.0f;
