@@ -162,8 +162,8 @@ void main() {
   vec3 ambient = mix(uGroundColour, uSkyColour, n.y * 0.5 + 0.5);
   vec3 h = normalize(l + v);
   // pow(x, e) as exp2(e log2 x), with ln x from its series about 1 (x = 1 - t): the highlight lives
-  // where x is near 1 (the series is exact to 1e-4 of the peak there), and a CPU rasteriser's pow,
-  // a logarithm and an exponential done in full, cost more than the rest of the lighting.
+  // where x is near 1 (there the series is within 1e-4 of the peak), and a CPU rasteriser's pow (a
+  // full logarithm and exponential) was the dearest term of the lighting.
   float t = 1.0 - max(dot(n, h), 0.0);
   float spec = exp2(-vSpecular.x * t * (1.0 + t * (0.5 + t * (1.0 / 3.0)))) * vSpecular.y;
   // A thin sky-coloured rim keeps silhouettes readable against dark ground.
@@ -327,8 +327,9 @@ void main() {
 
 // Edge smoothing after the scene is drawn, in place of multisampling on a CPU rasteriser (a quarter
 // of the cost at 4x), over a plain copy of it: each pixel looks at its four diagonal neighbours and,
-// on an edge, blends along it. It reads the target's stored sRGB values (decoding skipped), which is the perceptual
-// space the edge test wants, and writes them as they are; without the skip it decodes and encodes itself.
+// on an edge, blends along it. It reads the target's stored sRGB values (decoding skipped), which is
+// the perceptual space the edge test wants, and writes them as they are; without the skip it decodes
+// and encodes itself.
 const char* const kFxaaFragment = R"(
 #ifndef FXAA_SPAN
 #define FXAA_DECODED 0
