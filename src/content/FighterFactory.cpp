@@ -18,6 +18,7 @@
 #include "engine/physics/PhysicsBody.h"
 #include "fighters/AiHP.h"
 #include "fighters/AttackEvent.h"
+#include "fighters/CloseQuarters.h"
 #include "fighters/HitReaction.h"
 #include "fighters/PlayerHP.h"
 #include "fighters/RagdollEnemyAI.h"
@@ -149,6 +150,7 @@ Body BuildBody(const Kit& kit, SceneObject& root, const FighterLook& look, bool 
   b.voice = &AddEmitter(root);
   b.rig = &root.AddComponent<RagdollRig>();
   b.rig->totalMass = fighter::kRootMass;
+  root.AddComponent<CloseQuarters>();
   return b;
 }
 

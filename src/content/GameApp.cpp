@@ -358,7 +358,14 @@ int RunGame(const LaunchOptions& o) {
 
   EnvLookup env = ProcessEnvironment();
   const std::filesystem::path& own = scenarioFolder.Path();
-  std::filesystem::path settingsFile = own.empty() ? Settings::DefaultPath(env) : own / "config" / "settings.json";
+  // A scenario's settings never reach the player's file: its `settings set` steps would change their
+  // game, and the player's settings would change what the scenario plays. With --data-dir they sit
+  // beside its saves, so a run that comes back to the same folder finds them again.
+  std::filesystem::path settingsFile = Settings::DefaultPath(env);
+  if (!own.empty())
+    settingsFile = own / "config" / "settings.json";
+  else if (!o.scenario.empty())
+    settingsFile = std::filesystem::path(o.dataDir) / "settings.json";
   if (!own.empty())
     engine.GetLog().Infof("scenario: without --data-dir its saves, settings and replays go to {}, not the player's",
                           own.string());

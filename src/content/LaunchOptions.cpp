@@ -103,7 +103,8 @@ const std::vector<Flag>& Flags() {
          return true;
        }},
       {"--scenario", "FILE",
-       "run a scripted session (headless unless --window; without --data-dir in a folder of its own)",
+       "run a scripted session (headless unless --window; its saves and settings in --data-dir, or else in a folder "
+       "of its own)",
        [](LaunchOptions& o, const std::string& v) {
          o.scenario = v;
          return !v.empty();

@@ -43,6 +43,18 @@ constexpr float kSlideRate = 6.0f;
 constexpr float kSlideSpeed = 4.0f;
 // Limbs resist turning more than their shapes alone would: small parts stop jittering in their joints.
 constexpr float kInertiaScale = 3.0f;
+// How fast a swing's pull toward the close guard may grow and ease off (a share per second): fast
+// enough to bend a blade already on its way, slow enough that the arm never jumps.
+constexpr float kPullRise = 8.0f;
+constexpr float kPullFall = 3.0f;
+// The most the weapon arm is turned back from a fighter it would go through (radians), how quickly the
+// turn's axis follows the swing (a share a frame), and the points along the weapon that are checked.
+constexpr float kMaxPull = 1.6f;
+constexpr float kAxisFollow = 0.3f;
+constexpr int kWeaponSamples = 8;
+constexpr float kMaxShownTurn = 0.6f;  // radians a pass
+constexpr float kLead = 3.0f;          // frames
+constexpr float kMaxStep = 0.3f;       // metres a frame: more than this, the fighter was placed, not swinging
 
 struct JointSpec {
   JointType type;
@@ -574,6 +586,125 @@ void RagdollRig::CaptureTargets() {
     limb.targetPos = rootInv * (worldPos[i] - rootPos);
     limb.targetRot = glm::normalize(rootInv * worldRot[i]);
   }
+  const auto chest = static_cast<std::size_t>(IndexOf(Bone::Chest));
+  FitSwing(worldPos[chest], worldRot[chest], scale);
+}
+
+void RagdollRig::KeepSwingClearOf(const glm::vec3& axis, float bottom, float top, float clear, const glm::vec3& from,
+                                  const glm::vec3& to) {
+  room = {axis, bottom, top, clear, from, to};
+  hasRoom = true;
+}
+
+void RagdollRig::FitSwing(const glm::vec3& chestPos, const glm::quat& chestRot, const glm::vec3& scale) {
+  const bool wanted = hasRoom && mode == RagdollMode::Animated;
+  hasRoom = false;
+  if (mode != RagdollMode::Animated) {
+    swingPull = 0.0f;
+    shownRoomLive = false;
+    return;
+  }
+  shownRoomLive = wanted;
+  if (wanted) shownRoom = room;
+  if (!wanted && swingPull <= 0.0f) {
+    hasLastWeapon = false;
+    return;
+  }
+  const auto u = static_cast<std::size_t>(IndexOf(Bone::UpperArmR));
+  const auto f = static_cast<std::size_t>(IndexOf(Bone::ForearmR));
+  const auto h = static_cast<std::size_t>(IndexOf(Bone::HandR));
+  // The arm as animated, in world space.
+  std::array<glm::vec3, 3> pos{};
+  std::array<glm::quat, 3> rot{};
+  rot[0] = chestRot * limbs[u].targetLocal;
+  pos[0] = chestPos + chestRot * (scale * limbs[u].bone->GetTransform().LocalPosition());
+  rot[1] = rot[0] * limbs[f].targetLocal;
+  pos[1] = pos[0] + rot[0] * (scale * limbs[f].bone->GetTransform().LocalPosition());
+  rot[2] = rot[1] * limbs[h].targetLocal;
+  pos[2] = pos[1] + rot[1] * (scale * limbs[h].bone->GetTransform().LocalPosition());
+  const glm::vec3 shoulder = pos[0];
+  auto rawPoint = [&](const glm::quat& turn, int k) {
+    const glm::vec3 p = pos[2] + rot[2] * glm::mix(room.from, room.to, static_cast<float>(k) / kWeaponSamples);
+    return shoulder + turn * (p - shoulder);
+  };
+  // The physical arm trails its target by a few frames (the drive is a spring): the weapon is kept clear
+  // both where the animation has it now and where it is heading, `kLead` frames on at its pace.
+  const glm::quat rootRot = GetTransform().Rotation();
+  const glm::quat rootInv = glm::inverse(rootRot);
+  const glm::vec3 rootPos = GetTransform().Position();
+  std::array<glm::vec3, kWeaponSamples + 1> lead{};
+  for (int k = 0; k <= kWeaponSamples; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    const glm::vec3 local = rootInv * (rawPoint(glm::quat(1, 0, 0, 0), k) - rootPos);
+    glm::vec3 step = hasLastWeapon ? local - lastWeapon[i] : glm::vec3(0.0f);
+    if (const float len = glm::length(step); len > kMaxStep) step *= kMaxStep / len;
+    lead[i] = rootRot * step * kLead;
+    lastWeapon[i] = local;
+  }
+  hasLastWeapon = true;
+  auto weaponPoint = [&](const glm::quat& turn, int k, bool ahead) {
+    const glm::vec3 p =
+        rawPoint(glm::quat(1, 0, 0, 0), k) + (ahead ? lead[static_cast<std::size_t>(k)] : glm::vec3(0.0f));
+    return shoulder + turn * (p - shoulder);
+  };
+  auto distance = [&](const glm::vec3& p) { return glm::length(glm::vec2(p.x - room.axis.x, p.z - room.axis.z)); };
+  auto inBand = [&](const glm::vec3& p) { return p.y >= room.bottom && p.y <= room.top; };
+  // How far the weapon's deepest point comes inside the room it must leave (> 0: too near), with the
+  // arm turned about the shoulder by `turn`.
+  auto intrusion = [&](const glm::quat& turn) {
+    float worst = -1e9f;
+    for (int k = 0; k <= kWeaponSamples; ++k)
+      for (bool ahead : {false, true})
+        if (const glm::vec3 p = weaponPoint(turn, k, ahead); inBand(p))
+          worst = std::max(worst, room.clear - distance(p));
+    return worst;
+  };
+  float needed = 0.0f;
+  if (wanted) {
+    // The arm turns about the shoulder the way that carries the point nearest the fighter's line
+    // straight away from it: a sweep is held at the body's side, a chop above it, a thrust short of it.
+    const glm::quat none(1, 0, 0, 0);
+    int nearest = -1;
+    float best = 1e9f;
+    bool nearestAhead = false;
+    for (int k = 0; k <= kWeaponSamples; ++k)
+      for (bool ahead : {false, true})
+        if (const glm::vec3 p = weaponPoint(none, k, ahead); inBand(p) && distance(p) < best) {
+          best = distance(p);
+          nearest = k;
+          nearestAhead = ahead;
+        }
+    if (nearest >= 0 && intrusion(none) > 0.0f) {
+      const glm::vec3 p = weaponPoint(none, nearest, nearestAhead);
+      glm::vec3 away(p.x - room.axis.x, 0.0f, p.z - room.axis.z);
+      if (glm::length(away) < 1e-3f) away = glm::vec3(shoulder.x - room.axis.x, 0.0f, shoulder.z - room.axis.z);
+      glm::vec3 axis = glm::cross(p - shoulder, away);
+      if (glm::length(axis) < 1e-5f) axis = glm::cross(glm::vec3(0, 1, 0), away);
+      if (glm::length(axis) > 1e-5f) {
+        axis = glm::normalize(axis);
+        // The turn's axis follows the swing smoothly, not jumping from one frame to the next.
+        pullAxis = swingPull > 0.0f ? glm::normalize(glm::mix(pullAxis, axis, kAxisFollow)) : axis;
+        needed = 1.0f;
+        if (intrusion(glm::angleAxis(kMaxPull, pullAxis)) <= 0.0f) {
+          float lo = 0.0f;
+          for (int k = 0; k < 8; ++k) {
+            const float mid = 0.5f * (lo + needed);
+            (intrusion(glm::angleAxis(mid * kMaxPull, pullAxis)) > 0.0f ? lo : needed) = mid;
+          }
+        }
+      }
+    }
+  }
+  const float dt = static_cast<float>(GetTime().DeltaTime());
+  swingPull =
+      needed > swingPull ? std::min(needed, swingPull + kPullRise * dt) : std::max(needed, swingPull - kPullFall * dt);
+  if (swingPull <= 0.0f) return;
+  const glm::quat turn = glm::angleAxis(swingPull * kMaxPull, pullAxis);
+  const std::size_t arm[] = {u, f, h};
+  for (std::size_t k = 0; k < 3; ++k) {
+    limbs[arm[k]].targetPos = rootInv * (shoulder + turn * (pos[k] - shoulder) - rootPos);
+    limbs[arm[k]].targetRot = glm::normalize(rootInv * (turn * rot[k]));
+  }
 }
 
 void RagdollRig::ApplyPose() {
@@ -598,6 +729,42 @@ void RagdollRig::ApplyPose() {
   // animation.
   if (mode != RagdollMode::Animated || RiseRecovery() < 1.0f)
     pelvis->GetTransform().SetPosition(limbs[0].body->InterpolatedPosition());
+  else if (shownRoomLive)
+    ShowWeaponClear(shown[static_cast<std::size_t>(IndexOf(Bone::Chest))]);
+}
+
+void RagdollRig::ShowWeaponClear(const glm::quat& chestRot) {
+  Transform& upper = limbs[static_cast<std::size_t>(IndexOf(Bone::UpperArmR))].bone->GetTransform();
+  const Transform& hand = limbs[static_cast<std::size_t>(IndexOf(Bone::HandR))].bone->GetTransform();
+  const SwingRoom& r = shownRoom;
+  // The limbs trail their pulled-in targets, and a blade moves a body's width in a step: what is shown
+  // of the arm turns about the shoulder, out of the room, where physics alone would carry it in.
+  for (int pass = 0; pass < 3; ++pass) {
+    const glm::vec3 shoulder = upper.Position();
+    const glm::vec3 grip = hand.Position();
+    const glm::quat turn = hand.Rotation();
+    float worst = 0.0f;
+    glm::vec3 deepest(0.0f), out(0.0f);
+    for (int k = 0; k <= kWeaponSamples; ++k) {
+      const glm::vec3 p = grip + turn * glm::mix(r.from, r.to, static_cast<float>(k) / kWeaponSamples);
+      if (p.y < r.bottom || p.y > r.top) continue;
+      const glm::vec2 away(p.x - r.axis.x, p.z - r.axis.z);
+      const float d = glm::length(away);
+      if (r.clear - d <= worst) continue;
+      worst = r.clear - d;
+      deepest = p;
+      out = d > 1e-4f ? glm::vec3(away.x / d, 0.0f, away.y / d) : glm::vec3(0.0f);
+    }
+    if (worst <= 0.0f || glm::length(out) < 0.5f) return;
+    const glm::vec3 arm = deepest - shoulder;
+    const glm::vec3 axis = glm::cross(arm, out);
+    const float len = glm::length(axis);
+    if (len < 1e-3f) return;
+    // Turning by `a` about `axis` moves the point along `out` by about a * len.
+    const glm::quat by = glm::angleAxis(std::min(worst / len, kMaxShownTurn), axis / len);
+    const glm::quat world = by * upper.Rotation();
+    upper.SetLocalRotation(glm::normalize(glm::inverse(chestRot) * world));
+  }
 }
 
 void RagdollRig::OnAfterFrame() {

@@ -74,6 +74,17 @@ class RagdollRig : public Behaviour {
   // 0..1: how much the weapon arm holds the pose of the contact now (0 while none).
   float BiteHold() const;
 
+  // A fighter stands nearer than the weapon is long, on the vertical line through `axis` (world): the
+  // weapon arm's swing is turned back about the shoulder, away from that line, just far enough that no point of the
+  // weapon (`from` to `to` in the weapon hand's frame) between the heights `bottom` and `top` comes nearer than `clear`
+  // to that line. The blade then meets the body's front, where a bite stops it, instead of sweeping through it. Called
+  // each frame while it holds; the pull follows at a limited pace each way, so a fighter walking into a swing already
+  // under way bends it without a snap, and the arm eases back into the plain swing once the call stops.
+  void KeepSwingClearOf(const glm::vec3& axis, float bottom, float top, float clear, const glm::vec3& from,
+                        const glm::vec3& to);
+  // 0..1: how far the swing is pulled in now (0: the animation's own).
+  float SwingPull() const { return swingPull; }
+
   // A knock-down: from the animated pose, the drive lets go of every limb, the pelvis too, and the
   // body falls under weak muscles as in falling mode; while it lies, the walking capsule slides in
   // under it. False when the fighter was not standing (down, rising, dead) or the rig is inert.
@@ -128,7 +139,21 @@ class RagdollRig : public Behaviour {
     bool hasStepFrom = false;
   };
 
+  struct SwingRoom {
+    glm::vec3 axis{0.0f};
+    float bottom = 0.0f;
+    float top = 0.0f;
+    float clear = 0.0f;
+    glm::vec3 from{0.0f};
+    glm::vec3 to{0.0f};
+  };
+
   static bool IsWeaponArm(Bone bone);
+  // Pulls the weapon arm's targets in (CaptureTargets' world pose of the chest, the arm's animated local
+  // rotations) as far as the swing room asks.
+  // What is shown of the weapon arm, turned about the shoulder out of the room it must leave.
+  void ShowWeaponClear(const glm::quat& chestRot);
+  void FitSwing(const glm::vec3& shoulderParentPos, const glm::quat& shoulderParentRot, const glm::vec3& scale);
   void BiteAt(const glm::vec3& along, float hold, float release, float reached);
   bool Build();
   void CaptureTargets();
@@ -154,6 +179,14 @@ class RagdollRig : public Behaviour {
   double biteStart = -1.0;  // game time of the last bite; negative when none
   float biteHold = 0.0f;
   float biteRelease = 0.0f;
+  SwingRoom room;
+  SwingRoom shownRoom;  // what the arm shown this frame keeps the weapon out of
+  bool shownRoomLive = false;
+  bool hasRoom = false;                   // a KeepSwingClearOf call since the last frame
+  std::array<glm::vec3, 9> lastWeapon{};  // the weapon's points as animated last frame, relative to the root
+  bool hasLastWeapon = false;
+  float swingPull = 0.0f;                // 0..1 of the most the arm is turned back
+  glm::vec3 pullAxis{1.0f, 0.0f, 0.0f};  // world axis through the shoulder it is turned about
   bool knockedDown = false;
   double riseStart = -1.0;  // game time the get-up began; negative when none
   float riseSeconds = 0.0f;

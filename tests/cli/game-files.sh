@@ -66,6 +66,17 @@ TMPDIR="$work/tmp" "$game" --scenario "$work/failing.json" >"$work/out.failing" 
 grep -q "kept in $work/tmp/ragbrawl-scenario-" "$work/out.failing" || fail "a failed scenario does not say where its files are"
 ls "$work"/tmp/ragbrawl-scenario-*/data/ragbrawl.log >/dev/null 2>&1 || fail "a failed scenario's log is not kept"
 
+# With --data-dir a scenario's settings stay beside its saves, and the player's do not steer it.
+printf '{"fov": 100}\n' >"$HOME/.config/ragbrawl/settings.json"
+cp "$HOME/.config/ragbrawl/settings.json" "$work/settings.before"
+printf '%s\n' '{"steps":[{"frames":2},{"console":"settings get fov"},{"expect":{"log":"fov = 55"}},' \
+  '{"console":"settings set fov 80"}]}' >"$work/settings.json"
+"$game" --scenario "$work/settings.json" --data-dir "$work/scenario-data" >"$work/out.settings" 2>&1 ||
+  fail "a scenario with --data-dir read the player's settings: $(tail -3 "$work/out.settings")"
+cmp -s "$HOME/.config/ragbrawl/settings.json" "$work/settings.before" || fail "a scenario with --data-dir wrote the player's settings"
+grep -q '"fov": 80' "$work/scenario-data/settings.json" 2>/dev/null || fail "a scenario's settings are not beside its saves"
+rm "$HOME/.config/ragbrawl/settings.json"
+
 # Help and exit codes.
 "$game" -h >"$work/help" 2>&1 || fail "-h exited with $?"
 grep -qF "$state/ragbrawl.log" "$work/help" || fail "--help does not name the log file $state/ragbrawl.log"

@@ -123,17 +123,16 @@ bool SceneRenderer::Init(std::string& error, ShaderBinaryCache* cache) {
   if (!presentProgram.Build("present", shaders::kPresentVertex, shaders::kPresentFragment, error,
                             skipDecode ? "#define PRESENT_STORED 1\n" : "", d, cache))
     return false;
+  // The present at the screen's size, and the edge smoothing's reads at texel centres, take each texel
+  // unfiltered (and as it is stored, when the decode switch exists): a filtered read costs a CPU
+  // rasteriser about twice as much. (texelFetch would ignore the decode switch.)
+  glGenSamplers(1, &exactSampler);
+  glSamplerParameteri(exactSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glSamplerParameteri(exactSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glSamplerParameteri(exactSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(exactSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 #ifndef RB_GLES
-  if (skipDecode) {
-    // The present at the screen's size reads each texel as it is stored, unfiltered: a filtered read
-    // costs a CPU rasteriser about twice as much. (texelFetch would ignore the decode switch.)
-    glGenSamplers(1, &exactSampler);
-    glSamplerParameteri(exactSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glSamplerParameteri(exactSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glSamplerParameteri(exactSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glSamplerParameteri(exactSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glSamplerParameteri(exactSampler, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
-  }
+  if (skipDecode) glSamplerParameteri(exactSampler, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
 #endif
   for (int q = 0; q < 2; ++q)
     if (!fxaaPrograms[q].Build("fxaa", shaders::kPresentVertex, shaders::kFxaaFragment, error,
@@ -313,40 +312,51 @@ void SceneRenderer::SetLighting(ShaderProgram& p, const Lighting& l) {
   glUniform1f(p.Uniform("uShadowOffset"), l.shadowOffset);
 }
 
-void SceneRenderer::DrawBatches(BatchList& list, bool depthOnly, PassStats& stats, bool onlyLarge) {
-  std::size_t total = 0;
-  for (std::size_t i = 0; i < list.used; ++i)
-    if (!onlyLarge || list.batches[i].large) total += list.batches[i].instances.size();
-  if (total == 0) return;
+void SceneRenderer::DrawBatches(BatchList& list, bool depthOnly, PassStats& stats, Order order) {
+  // The batches in drawing order: for SmallFirst two sweeps, the small meshes and then the large.
+  auto drawn = [order](const Batch& b, int sweep) {
+    switch (order) {
+      case Order::All:
+        return sweep == 0;
+      case Order::LargeOnly:
+        return sweep == 0 && b.large;
+      case Order::SmallFirst:
+        return b.large == (sweep == 1);
+    }
+    return false;
+  };
   std::vector<MeshInstance>& all = upload;
   all.clear();
-  for (std::size_t i = 0; i < list.used; ++i)
-    if (!onlyLarge || list.batches[i].large)
-      all.insert(all.end(), list.batches[i].instances.begin(), list.batches[i].instances.end());
+  for (int sweep = 0; sweep < 2; ++sweep)
+    for (std::size_t i = 0; i < list.used; ++i)
+      if (drawn(list.batches[i], sweep))
+        all.insert(all.end(), list.batches[i].instances.begin(), list.batches[i].instances.end());
+  if (all.empty()) return;
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(MeshInstance)), all.data(), GL_STREAM_DRAW);
   std::size_t first = 0;
   auto stride = static_cast<GLsizei>(sizeof(MeshInstance));
-  for (std::size_t i = 0; i < list.used; ++i) {
-    Batch& b = list.batches[i];
-    auto n = static_cast<GLsizei>(b.instances.size());
-    if (n == 0 || (onlyLarge && !b.large)) continue;
-    glBindVertexArray(b.mesh->vao);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    std::size_t base = first * sizeof(MeshInstance);
-    for (GLuint k = 0; k < 8; ++k)
-      glVertexAttribPointer(3 + k, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + k * 16));
-    if (!depthOnly) {
-      if (b.doubleSided)
-        glDisable(GL_CULL_FACE);
-      else
-        glEnable(GL_CULL_FACE);
+  for (int sweep = 0; sweep < 2; ++sweep)
+    for (std::size_t i = 0; i < list.used; ++i) {
+      Batch& b = list.batches[i];
+      auto n = static_cast<GLsizei>(b.instances.size());
+      if (n == 0 || !drawn(b, sweep)) continue;
+      glBindVertexArray(b.mesh->vao);
+      glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+      std::size_t base = first * sizeof(MeshInstance);
+      for (GLuint k = 0; k < 8; ++k)
+        glVertexAttribPointer(3 + k, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + k * 16));
+      if (!depthOnly) {
+        if (b.doubleSided)
+          glDisable(GL_CULL_FACE);
+        else
+          glEnable(GL_CULL_FACE);
+      }
+      glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr, n);
+      ++stats.drawCalls;
+      stats.triangles += b.mesh->indexCount / 3 * n;
+      first += b.instances.size();
     }
-    glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr, n);
-    ++stats.drawCalls;
-    stats.triangles += b.mesh->indexCount / 3 * n;
-    first += b.instances.size();
-  }
   glBindVertexArray(0);
 }
 
@@ -587,12 +597,14 @@ void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 sc
   depthProgram.Use();
   Uniform(depthProgram, "uViewProj", l.viewProj);
   glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-  DrawBatches(opaque, false, stats, true);
+  DrawBatches(opaque, false, stats, Order::LargeOnly);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  // The small meshes (fighters, props, the worn earth on the grass) stand in front of the large ones
+  // or on them: shaded first, they keep the large ones' pixels behind them from being lit at all.
   ShaderProgram& meshProgram = meshPrograms[VariantFor(l.shadowTaps)];
   meshProgram.Use();
   SetLighting(meshProgram, l);
-  DrawBatches(opaque, false, stats);
+  DrawBatches(opaque, false, stats, Order::SmallFirst);
   if (faded.used > 0 || transparent.used > 0) {
     ShaderProgram& fadedProgram = FadedProgram(VariantFor(l.shadowTaps));
     fadedProgram.Use();
@@ -746,11 +758,23 @@ void SceneRenderer::Present(glm::ivec2 screen, PassStats& stats) {
   ShaderProgram& p = smooth ? fxaaPrograms[smoothing >= 2 ? 1 : 0] : presentProgram;
   p.Use();
   glUniform1i(p.Uniform("uScene"), 0);
-  if (smooth) glUniform2f(p.Uniform("uTexel"), 1.0f / static_cast<float>(size.x), 1.0f / static_cast<float>(size.y));
+  // The smoothing looks at the pixel and its neighbours at their texel centres when the target is the
+  // screen's size: through the unfiltered sampler on unit 2, the same values at a quarter of the reads.
+  const bool exactSmooth = smooth && size == screen;
+  if (smooth) {
+    glUniform2f(p.Uniform("uTexel"), 1.0f / static_cast<float>(size.x), 1.0f / static_cast<float>(size.y));
+    glUniform1i(p.Uniform("uSceneExact"), exactSmooth ? 2 : 0);
+  }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, sceneTexture);
+  if (exactSmooth) {
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, sceneTexture);
+    glBindSampler(2, exactSampler);
+    glActiveTexture(GL_TEXTURE0);
+  }
 #ifndef RB_GLES
-  const bool exact = !smooth && size == screen;  // skipDecode holds here: its sampler exists
+  const bool exact = !smooth && size == screen;  // skipDecode holds here
   if (skipDecode) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
   if (exact) glBindSampler(0, exactSampler);
 #endif
@@ -761,6 +785,12 @@ void SceneRenderer::Present(glm::ivec2 screen, PassStats& stats) {
   if (exact) glBindSampler(0, 0);
   if (skipDecode) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_DECODE_EXT);
 #endif
+  if (exactSmooth) {
+    glBindSampler(2, 0);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+  }
   ++stats.drawCalls;
   ++stats.triangles;
 }

@@ -82,8 +82,10 @@ class SceneRenderer {
   void EnsureTargets(glm::ivec2 size, int wantedSamples);
   void EnsureShadowMap(int size);
   void FreeTargets();
-  // With the program in use; `onlyLarge` draws just the pre-pass batches.
-  void DrawBatches(BatchList& list, bool depthOnly, PassStats& stats, bool onlyLarge = false);
+  // Which batches, in which order: all as listed, just the pre-pass ones, or the small ones first.
+  enum class Order { All, LargeOnly, SmallFirst };
+  // With the program in use.
+  void DrawBatches(BatchList& list, bool depthOnly, PassStats& stats, Order order = Order::All);
   void SetLighting(ShaderProgram& program, const Lighting& l);
   void DrawDecals(const Scene& scene, const Lighting& l, ShaderProgram& program, double gameTime, PassStats& stats);
   void DrawParticles(const Scene& scene, const Lighting& l, const Camera& camera, PassStats& stats);

@@ -44,12 +44,12 @@
   "  return mix(sum, 1.0, fade);\n"                                                                      \
   "#endif\n"                                                                                             \
   "}\n"                                                                                                  \
-  "float FogAmount(vec3 worldPos) {\n"                                                                   \
+  "float FogAt(float d) {\n"                                                                             \
   "  if (uFogRange.y <= 0.0) return 0.0;\n"                                                              \
-  "  float d = length(worldPos - uCameraPos);\n"                                                         \
   "  float f = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);\n"            \
   "  return f * (2.0 - f);\n"                                                                            \
   "}\n"                                                                                                  \
+  "float FogAmount(vec3 worldPos) { return FogAt(length(worldPos - uCameraPos)); }\n"                    \
   "vec3 Tonemap(vec3 c) {\n"                                                                             \
   "  // Straight up to 0.8, then a soft shoulder that never quite reaches 1 (highlights keep colour).\n" \
   "  vec3 t = max(c - 0.8, 0.0) * 5.0;\n"                                                                \
@@ -91,6 +91,7 @@ out vec3 vShadow;
 out vec4 vColour;
 flat out vec4 vEmissive;
 flat out vec4 vFlash;
+flat out vec2 vSpecular;  // the highlight's exponent (times log2 e) and strength, from the roughness
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   vec4 world = model * vec4(aPosition, 1.0);
@@ -103,6 +104,7 @@ void main() {
   // Vertex colours are sRGB bytes; light works in linear.
   vColour = vec4(pow(aColour.rgb, vec3(2.2)), aColour.a) * aTint;
   vEmissive = aEmissive;
+  vSpecular = vec2(mix(90.0, 6.0, aEmissive.a) * 1.4426950, (1.0 - aEmissive.a) * 0.5);
   vFlash = aFlash;
   vFade = aFade.x;
   gl_Position = uViewProj * world;
@@ -120,6 +122,7 @@ in vec4 vColour;
 flat in vec4 vEmissive;
 flat in vec4 vFlash;
 flat in float vFade;
+flat in vec2 vSpecular;
 layout(location = 0) out vec4 fragColour;
 #ifdef DITHERED_FADE
 // A 4x4 ordered dither: a faded body (one between the camera and the player) keeps that share of its
@@ -139,14 +142,21 @@ void main() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
   vec3 l = -uSunDirection;
-  vec3 v = normalize(uCameraPos - vWorldPos);
+  // One inverse square root gives both the view direction and the fog's distance.
+  vec3 toEye = uCameraPos - vWorldPos;
+  float eye2 = max(dot(toEye, toEye), 1e-12);
+  float invEye = inversesqrt(eye2);
+  vec3 v = toEye * invEye;
   float ndl = dot(n, l);
   float diffuse = max(ndl, 0.0);
   float shadow = ShadowFactor(vShadow);
   vec3 ambient = mix(uGroundColour, uSkyColour, n.y * 0.5 + 0.5);
-  float rough = vEmissive.a;
   vec3 h = normalize(l + v);
-  float spec = pow(max(dot(n, h), 0.0), mix(90.0, 6.0, rough)) * (1.0 - rough) * 0.5;
+  // pow(x, e) as exp2(e log2 x), with ln x from its series about 1 (x = 1 - t): the highlight lives
+  // where x is near 1 (the series is exact to 1e-4 of the peak there), and a CPU rasteriser's pow,
+  // a logarithm and an exponential done in full, cost more than the rest of the lighting.
+  float t = 1.0 - max(dot(n, h), 0.0);
+  float spec = exp2(-vSpecular.x * t * (1.0 + t * (0.5 + t * (1.0 / 3.0)))) * vSpecular.y;
   // A thin sky-coloured rim keeps silhouettes readable against dark ground.
   float facing = 1.0 - max(dot(n, v), 0.0);
   facing *= facing;
@@ -155,7 +165,7 @@ void main() {
   vec3 c = albedo * (ambient + uSunColour * diffuse * shadow) + uSunColour * spec * shadow + uSkyColour * rim * 0.5;
   c += vEmissive.rgb;
   c = mix(c, vFlash.rgb, vFlash.a);
-  c = mix(Tonemap(c), uFogColour, FogAmount(vWorldPos));
+  c = mix(Tonemap(c), uFogColour, FogAt(eye2 * invEye));
   fragColour = vec4(c, vColour.a);
 }
 )";
@@ -318,25 +328,28 @@ const char* const kFxaaFragment = R"(
 #define FXAA_EDGE_MIN 0.0312
 #endif
 uniform sampler2D uScene;
+uniform sampler2D uSceneExact;  // the same target unfiltered, for reads at texel centres (or uScene)
 uniform vec2 uTexel;
 in vec2 vUv;
 layout(location = 0) out vec4 fragColour;
-vec3 Load(vec2 uv) {
+vec3 Stored(vec3 c) {
 #if FXAA_DECODED
-  vec3 c = clamp(texture(uScene, uv).rgb, 0.0, 1.0);
+  c = clamp(c, 0.0, 1.0);
   return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
 #else
-  return texture(uScene, uv).rgb;
+  return c;
 #endif
 }
+vec3 Load(vec2 uv) { return Stored(texture(uScene, uv).rgb); }
+vec3 LoadTexel(vec2 uv) { return Stored(texture(uSceneExact, uv).rgb); }
 float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
-  vec3 m = Load(vUv);
+  vec3 m = LoadTexel(vUv);
   float lm = Luma(m);
-  float nw = Luma(Load(vUv + vec2(-uTexel.x, -uTexel.y)));
-  float ne = Luma(Load(vUv + vec2(uTexel.x, -uTexel.y)));
-  float sw = Luma(Load(vUv + vec2(-uTexel.x, uTexel.y)));
-  float se = Luma(Load(vUv + vec2(uTexel.x, uTexel.y)));
+  float nw = Luma(LoadTexel(vUv + vec2(-uTexel.x, -uTexel.y)));
+  float ne = Luma(LoadTexel(vUv + vec2(uTexel.x, -uTexel.y)));
+  float sw = Luma(LoadTexel(vUv + vec2(-uTexel.x, uTexel.y)));
+  float se = Luma(LoadTexel(vUv + vec2(uTexel.x, uTexel.y)));
   float lo = min(lm, min(min(nw, ne), min(sw, se)));
   float hi = max(lm, max(max(nw, ne), max(sw, se)));
   if (hi - lo < max(FXAA_EDGE_MIN, hi * FXAA_EDGE_THRESHOLD)) {
