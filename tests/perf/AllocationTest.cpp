@@ -108,6 +108,9 @@ TEST(Allocations, AMatchOfThePlayerAgainstFiveEnemiesAllocatesNothingOnceRunning
   std::string error;
   ASSERT_TRUE(InstallHeadlessGame(engine, options, error)) << error;
   engine.Service<PrefsStore>()->SetInt("levelup", 8, false);  // five enemies
+  // A match that runs past 30 s: most five-enemy matches are over sooner, and the window must fall
+  // in a brawl still running, between deaths.
+  engine.GetRandom().Seed(12);
   AutoplayBot::Of(engine).SetEnabled(true);
   engine.Scenes().LoadNow("Game");
   // The warm-up: the countdown, then 22 seconds of fighting. Whatever grows once and is then kept
