@@ -764,6 +764,7 @@ void RagdollRig::ShowWeaponClear(const glm::quat& chestRot) {
     const glm::quat by = glm::angleAxis(std::min(worst / len, kMaxShownTurn), axis / len);
     const glm::quat world = by * upper.Rotation();
     upper.SetLocalRotation(glm::normalize(glm::inverse(chestRot) * world));
+    limbs[static_cast<std::size_t>(IndexOf(Bone::UpperArmR))].written = upper.LocalRotation();
   }
 }
 
