@@ -13,15 +13,27 @@ bool Meet(int groupA, int maskA, int groupB, int maskB) { return (groupA & maskB
 
 }  // namespace
 
-Broadphase::Broadphase() = default;
+Broadphase::Broadphase() {
+  // Room for every kind of proxy the game's layers make, and for a deep tree's walk: a running world
+  // then takes nothing from the heap here.
+  trees.reserve(32);
+  stack.reserve(256);
+}
 
-Broadphase::~Broadphase() = default;
+Broadphase::~Broadphase() {
+  while (live) {
+    Proxy* p = live;
+    live = p->next;
+    delete p;
+  }
+}
 
 int Broadphase::TreeFor(int group, int mask) {
   for (std::size_t i = 0; i < trees.size(); ++i)
     if (trees[i]->group == group && trees[i]->mask == mask) return static_cast<int>(i);
   const int index = static_cast<int>(trees.size());
   auto tree = std::make_unique<Tree>();
+  tree->meets.reserve(32);
   tree->group = group;
   tree->mask = mask;
   trees.push_back(std::move(tree));
@@ -69,14 +81,10 @@ void Broadphase::Collide(Proxy& p) {
 btBroadphaseProxy* Broadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int /*shapeType*/,
                                            void* userPtr, int collisionFilterGroup, int collisionFilterMask,
                                            btDispatcher* /*dispatcher*/) {
-  Proxy* p = nullptr;
-  if (!spare.empty()) {
-    p = spare.back();
-    spare.pop_back();
-  } else {
-    proxies.push_back(std::make_unique<Proxy>());
-    p = proxies.back().get();
-  }
+  auto* p = new Proxy();
+  p->next = live;
+  if (live) live->prev = p;
+  live = p;
   p->m_clientObject = userPtr;
   p->m_collisionFilterGroup = collisionFilterGroup;
   p->m_collisionFilterMask = collisionFilterMask;
@@ -96,8 +104,10 @@ void Broadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher
   trees[static_cast<std::size_t>(p->tree)]->dbvt.remove(p->leaf);
   p->leaf = nullptr;
   pairs.removeOverlappingPairsContainingProxy(p, dispatcher);
-  p->m_clientObject = nullptr;
-  spare.push_back(p);
+  if (p->prev) p->prev->next = p->next;
+  if (p->next) p->next->prev = p->prev;
+  if (live == p) live = p->next;
+  delete p;
 }
 
 void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,

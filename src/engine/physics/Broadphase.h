@@ -49,9 +49,12 @@ class Broadphase final : public btBroadphaseInterface {
   int TreeCount() const { return static_cast<int>(trees.size()); }
 
  private:
+  // From Bullet's allocator (the physics module's kept pool), as Bullet's own proxies are.
   struct Proxy : btBroadphaseProxy {
     btDbvtNode* leaf = nullptr;
     int tree = -1;
+    Proxy* prev = nullptr;  // the live proxies, so that the broadphase frees what the world left
+    Proxy* next = nullptr;
   };
   struct Tree {
     int group = 0;
@@ -68,8 +71,7 @@ class Broadphase final : public btBroadphaseInterface {
 
   btHashedOverlappingPairCache pairs;
   std::vector<std::unique_ptr<Tree>> trees;
-  std::vector<std::unique_ptr<Proxy>> proxies;  // every proxy made, kept for reuse
-  std::vector<Proxy*> spare;
+  Proxy* live = nullptr;
   std::vector<const btDbvtNode*> stack;          // Visit's, kept
   btAlignedObjectArray<const btDbvtNode*> rays;  // the ray test's, kept
   int nextId = 0;
