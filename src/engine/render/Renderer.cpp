@@ -204,6 +204,8 @@ void Renderer::Render(Engine& engine) {
     stats.fps = stats.fps <= 0.0 ? fps : stats.fps + (fps - stats.fps) * std::min(1.0, stats.frameMs / 1000.0);
   }
   RecordStats(engine);
+  // The programs the first frames did not need are built one a frame, after the picture is out.
+  BuildPendingProgram();
   window->WaitForNextFrame();
 }
 

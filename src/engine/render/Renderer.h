@@ -67,6 +67,10 @@ class Renderer : public EngineModule {
   // Writes a capture now; logs where it went (or why not) and returns whether it worked.
   bool SaveScreenshot(Engine& engine, const std::filesystem::path& file);
 
+  // Builds one shader program that no frame has needed yet (each frame does this after its present);
+  // false once all are built.
+  bool BuildPendingProgram() { return scene.BuildPending(); }
+
   const FrameStats& Stats() const { return stats; }
   // The photo mode's clean view: the scene's UI is not drawn (it still takes input).
   void SetSceneUiHidden(bool hidden) { sceneUiHidden = hidden; }

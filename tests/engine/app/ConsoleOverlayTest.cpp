@@ -44,26 +44,38 @@ class ConsoleOverlayTest : public ::testing::Test {
   ConsoleOverlay overlay{engine};
 };
 
-TEST_F(ConsoleOverlayTest, WhileOpenTheGameSeesNoKeysAndWhatWasHeldIsReleased) {
+TEST_F(ConsoleOverlayTest, WhileOpenTheGameSeesNoKeysNorTheWheelAndWhatWasHeldIsReleased) {
   auto& input = engine.AddModule(std::make_shared<Input>());
   SdlInput sdl(input);
-  auto press = [&](SDL_Scancode code) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.scancode = code;
+  auto send = [&](const SDL_Event& e) {
     sdl.Handle(e);
     overlay.HandleEvent(e);  // the window hands events to the input first, then to its listeners
     engine.RunFrame(1.0 / 60);
   };
+  auto press = [&](SDL_Scancode code) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = code;
+    send(e);
+  };
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = 1;
+  wheel.wheel.preciseY = 1.0f;
   press(SDL_SCANCODE_W);
   EXPECT_TRUE(input.GetKey(Key::W));
   press(SDL_SCANCODE_GRAVE);  // opens the console
   EXPECT_FALSE(input.GetKey(Key::W));
+  send(wheel);  // pages the console back; the camera does not zoom
+  EXPECT_EQ(input.GetAxis("Mouse ScrollWheel"), 0.0f);
+  EXPECT_EQ(overlay.ScrolledRows(), ConsoleOverlay::kWheelRows);
   press(SDL_SCANCODE_ESCAPE);  // closes it; the game must not see this Escape as a pause
   EXPECT_FALSE(input.GetKeyDown(Key::Escape));
   EXPECT_FALSE(overlay.IsOpen());
   press(SDL_SCANCODE_A);
   EXPECT_TRUE(input.GetKey(Key::A));
+  send(wheel);
+  EXPECT_GT(input.GetAxis("Mouse ScrollWheel"), 0.0f);
 }
 
 TEST_F(ConsoleOverlayTest, TypedLineRunsThroughTheEngineConsole) {
