@@ -77,12 +77,13 @@ SceneObject* CloseQuarters::Nearest(float reach) const {
   for (FighterHealth* health : GetScene().Kept<FighterHealth>()) {
     SceneObject& other = health->Object();
     if (&other == &Object() || health->DeathHandled() || !health->IsActiveAndEnabled()) continue;
-    // A fighter lying on the ground has no upright body to keep clear of.
-    if (const RagdollRig* r = other.GetComponent<RagdollRig>(); r && r->IsKnockedDown()) continue;
     glm::vec3 to = other.GetTransform().Position() - at;
     to.y = 0.0f;
     const float d = glm::length(to);
     if (d >= nearest || d < 1e-4f || glm::dot(to / d, facing) < kFrontCosine) continue;
+    // A fighter lying on the ground has no upright body to keep clear of. (Asked only of those near
+    // enough: finding the rig is a search of the fighter's components, and a crowd swings a lot.)
+    if (const RagdollRig* r = other.GetComponent<RagdollRig>(); r && r->IsKnockedDown()) continue;
     nearest = d;
     best = &other;
   }
