@@ -1,7 +1,8 @@
 // How fast the game simulates, headless, on one thread: a match of the player (played by the autoplay
 // bot) against five enemies, and a stress arena where 10 to 200 fighters brawl. Each reports the simulated
 // game seconds per wall second and the time per frame split into physics, animation, behaviours
-// (ragdoll drives included) and the rest.
+// (ragdoll drives included) and the rest; the stress arena also reports how many of its fighters lie dead
+// in an average frame.
 //
 //   taskset -c 0 bench/match/bench_match --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
@@ -24,6 +25,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
+#include "fighters/AiHP.h"
 #include "fighters/RagdollEnemyAI.h"
 #include "match/GameManager.h"
 #include "platform/PrefsStore.h"
@@ -191,6 +193,7 @@ void BM_StressArena(benchmark::State& state) {
   const int fighters = static_cast<int>(state.range(0));
   RegisterProbed(*w.engine, "Stress", [fighters](Scene& s) { BuildStressArena(s, fighters); });
   double since = 0;
+  double deadFrames = 0;  // fighters lying dead, summed over the frames
   auto start = [&] {
     Scene& s = w.Load("Stress");
     w.engine->RunFrame(kFrame);  // first frames: bars and targets
@@ -206,11 +209,16 @@ void BM_StressArena(benchmark::State& state) {
     }
     w.Frame();
     since += kFrame;
+    for (SceneObject* f : w.engine->CurrentScene()->ActiveWithTag("Ai"))
+      if (const AiHP* hp = f->GetComponent<AiHP>(); hp && hp->DeathHandled()) ++deadFrames;
   }
   w.Report(state);
-  if (w.times.frames > 0)
-    state.counters["us_per_fighter"] =
-        benchmark::Counter(w.times.total * 1e6 / static_cast<double>(w.times.frames) / fighters);
+  if (w.times.frames > 0) {
+    const auto frames = static_cast<double>(w.times.frames);
+    state.counters["us_per_fighter"] = benchmark::Counter(w.times.total * 1e6 / frames / fighters);
+    // How many of the crowd lie dead in an average frame: their bodies still cost physics.
+    state.counters["dead"] = benchmark::Counter(deadFrames / frames);
+  }
 }
 BENCHMARK(BM_StressArena)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Iterations(60 * 30)->Unit(benchmark::kMillisecond);
 

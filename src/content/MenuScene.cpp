@@ -22,6 +22,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/FocusScope.h"
 #include "engine/ui/Image.h"
@@ -522,6 +523,9 @@ void BuildMenuScene(Scene& scene, const MenuSceneOptions& options) {
 
   SceneObject& canvas = CreateCanvas(scene, "MenuCanvas", 0);
   SceneObject& overlays = CreateCanvas(scene, "MenuOverlays", 10);
+  // The menu's panels fill the width of a 16:9 screen: on a narrower window they shrink to fit rather
+  // than overlap one another and run off its sides.
+  for (SceneObject* c : {&canvas, &overlays}) c->GetComponent<Canvas>()->SetKeepWholeLayout(true);
 
   BuildTopBar(canvas, scene);
   // A session that cannot save (the data folder could not be locked, a save from a newer game, a

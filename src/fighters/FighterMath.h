@@ -1,5 +1,6 @@
 // The small rules the fighter behaviours share: when an input counts as released, how a direction is
-// flattened onto the ground, how a fighter turns toward where it walks, and how a reference is described.
+// flattened onto the ground, how a fighter turns toward where it walks, which way a walk heads against
+// the facing, and how a reference is described.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -34,6 +35,14 @@ inline void TurnToward(SceneObject& fighter, const glm::vec3& direction, float f
   Transform& t = fighter.GetTransform();
   const glm::quat target = LookRotation(direction, glm::vec3(0.0f, 1.0f, 0.0f));
   t.SetRotation(glm::slerp(t.Rotation(), target, fraction));
+}
+
+// How much of a walk at `velocity` goes along the way `fighter` faces, on the ground plane: 1 straight
+// ahead, 0 sideways, -1 straight back. Standing still counts as ahead. The animator's "WalkForward".
+inline float WalkForwardShare(const Transform& fighter, const glm::vec3& velocity) {
+  const glm::vec3 heading = Flatten(velocity);
+  if (heading == glm::vec3(0.0f)) return 1.0f;
+  return glm::dot(Flatten(fighter.Forward()), heading);
 }
 
 }  // namespace rb::fighter

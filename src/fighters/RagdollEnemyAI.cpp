@@ -48,6 +48,7 @@ void RagdollEnemyAI::OnFirstFrame() {
   if (!animator) animator = Object().GetComponent<Animator>();
   if (!ragdollRig) ragdollRig = Object().GetComponent<RagdollRig>();
   walkingHash = Animator::Hash("isWalking");
+  walkForwardHash = Animator::Hash("WalkForward");
   if (PhysicsBody* body = rb.Get()) body->SetFreezeRotation(true);
 }
 
@@ -159,7 +160,11 @@ void RagdollEnemyAI::UpdateTarget() {
 }
 
 void RagdollEnemyAI::UpdateAnimator() {
-  if (Animator* a = animator.Get()) a->SetBool(walkingHash, isWalking);
+  Animator* a = animator.Get();
+  if (!a) return;
+  a->SetBool(walkingHash, isWalking);
+  // Backing off it faces its target while it walks away: the walk's heading picks the backward steps.
+  a->SetFloat(walkForwardHash, fighter::WalkForwardShare(GetTransform(), moveDirection));
 }
 
 void RagdollEnemyAI::ApplyMovement() {
@@ -216,6 +221,7 @@ void RagdollEnemyAI::Describe(nlohmann::json& out) const {
   out["targetChaseTimer"] = targetChaseTimer;
   out["maxChaseTime"] = maxChaseTime;
   out["walkingHash"] = walkingHash;
+  out["walkForwardHash"] = walkForwardHash;
   out["isWalking"] = isWalking;
   out["Sleep"] = Sleep;
   out["gameStarted"] = gameStarted;

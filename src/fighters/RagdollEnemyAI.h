@@ -37,6 +37,7 @@ class RagdollEnemyAI final : public Behaviour {
   float targetChaseTimer = 0.0f;                // run time; seconds chasing this target without reaching it
   static constexpr float maxChaseTime = 30.0f;  // the chase limit
   std::int32_t walkingHash = 0;                 // first frame: the id of "isWalking"
+  std::int32_t walkForwardHash = 0;             // first frame: the id of "WalkForward"
   bool isWalking = false;                       // run time; true while chasing
   bool Sleep = true;                            // scene; death mode: limp (sleep) or falling
   bool gameStarted = false;                     // written only by the match manager

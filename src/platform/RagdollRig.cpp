@@ -315,8 +315,12 @@ void RagdollRig::SetPinOverride(Bone bone, float weight) {
 
 float RagdollRig::EffectivePin(Bone bone) const {
   if (bone == Bone::Count) return 0.0f;
-  float o = limbs[static_cast<std::size_t>(IndexOf(bone))].pinOverride;
-  return (o >= 0.0f ? o : std::clamp(pinWeight, 0.0f, 1.0f)) * BlowRecovery() * RiseRecovery();
+  return PinOf(limbs[static_cast<std::size_t>(IndexOf(bone))], BlowRecovery(), RiseRecovery());
+}
+
+float RagdollRig::PinOf(const LimbState& limb, float blow, float rise) const {
+  const float o = limb.pinOverride;
+  return (o >= 0.0f ? o : std::clamp(pinWeight, 0.0f, 1.0f)) * blow * rise;
 }
 
 bool RagdollRig::IsWeaponArm(Bone bone) {
@@ -497,9 +501,14 @@ void RagdollRig::OnPhysicsStep() {
   rootVelocityAtDrive = rootVelocity;
   // Where the root will be when the step ends: the limbs aim there, not a step behind.
   glm::vec3 predicted = rootPos + rootVelocity * dt;
+  // What every limb's drive shares this step, worked out once.
+  const float blow = BlowRecovery();
+  const float rise = RiseRecovery();
+  const float held = BiteHold();
+  const glm::quat rootInv = glm::inverse(rootRot);
   // A pelvis far from its target means the fighter was placed or teleported: every limb is put there.
   bool snap = false;
-  if (mode == RagdollMode::Animated && RiseRecovery() >= 1.0f)
+  if (mode == RagdollMode::Animated && rise >= 1.0f)
     if (PhysicsBody* pelvis = limbs[0].body.Get())
       snap = glm::length(pelvis->Position() - (predicted + rootRot * limbs[0].targetPos)) > kSnapDistance;
   for (std::size_t i = 0; i < kBoneCount; ++i) {
@@ -518,9 +527,9 @@ void RagdollRig::OnPhysicsStep() {
     limb.lastWorldPos = pos;
     limb.lastWorldRot = rot;
     limb.hasLast = true;
-    if (IsWeaponArm(static_cast<Bone>(i))) {
+    const bool weaponArm = IsWeaponArm(static_cast<Bone>(i));
+    if (weaponArm) {
       // Where a bite found in this step would hold the arm: outside what the blade is about to meet.
-      const glm::quat rootInv = glm::inverse(rootRot);
       limb.stepFromPos = rootInv * (body->Position() - rootPos);
       limb.stepFromRot = glm::normalize(rootInv * body->Rotation());
       limb.hasStepFrom = true;
@@ -532,11 +541,11 @@ void RagdollRig::OnPhysicsStep() {
         body->SetAngularVelocity(glm::vec3(0.0f));
         continue;
       }
-      float pin = EffectivePin(static_cast<Bone>(i));
+      float pin = PinOf(limb, blow, rise);
       glm::vec3 velocity = limb.animVelocity;
       glm::vec3 angular = limb.animAngularVelocity;
       // A bitten arm holds where its blade met the body, and gives way to the swing as the bite ends.
-      if (const float held = IsWeaponArm(static_cast<Bone>(i)) ? BiteHold() : 0.0f; held > 0.0f) {
+      if (weaponArm && held > 0.0f) {
         pos = glm::mix(pos, predicted + rootRot * limb.heldPos, held);
         rot = glm::slerp(rot, rootRot * limb.heldRot, held);
         velocity = glm::mix(velocity, rootVelocity, held);
@@ -770,8 +779,32 @@ void RagdollRig::ShowWeaponClear(const glm::quat& chestRot) {
 
 void RagdollRig::OnAfterFrame() {
   if (!built) return;
+  // A body lying asleep, its animator stopped, shows what it showed last frame: a crowd's dead skip
+  // the work. Anything that wakes it, starts the animator or moves the fighter brings the work back.
+  const bool resting = RestingUnchanged();
+  if (resting && restShown) return;
   CaptureTargets();
   ApplyPose();
+  restShown = resting;
+  if (resting) {
+    const Transform* top = limbs[0].bone ? limbs[0].bone->GetTransform().Parent() : nullptr;
+    restTopPos = top ? top->Position() : glm::vec3(0.0f);
+    restTopRot = top ? top->Rotation() : glm::quat(1, 0, 0, 0);
+  }
+}
+
+bool RagdollRig::RestingUnchanged() const {
+  if (mode == RagdollMode::Animated || knockedDown) return false;
+  if (const Animator* a = animator.Get(); a && a->IsActiveAndEnabled()) return false;
+  for (const LimbState& limb : limbs) {
+    const PhysicsBody* b = limb.body.Get();
+    if (!b || !limb.bone || !b->IsSleeping()) return false;
+  }
+  if (!restShown) return true;
+  const Transform* top = limbs[0].bone->GetTransform().Parent();
+  const glm::vec3 p = top ? top->Position() : glm::vec3(0.0f);
+  const glm::quat r = top ? top->Rotation() : glm::quat(1, 0, 0, 0);
+  return p == restTopPos && r == restTopRot;
 }
 
 void RagdollRig::Describe(nlohmann::json& out) const {

@@ -149,6 +149,7 @@ class RagdollRig : public Behaviour {
   };
 
   static bool IsWeaponArm(Bone bone);
+  float PinOf(const LimbState& limb, float blow, float rise) const;  // EffectivePin with the shared factors
   // Pulls the weapon arm's targets in (CaptureTargets' world pose of the chest, the arm's animated local
   // rotations) as far as the swing room asks.
   // What is shown of the weapon arm, turned about the shoulder out of the room it must leave.
@@ -162,6 +163,8 @@ class RagdollRig : public Behaviour {
   void SeedVelocities();
   void GoLimp();
   bool Settle();  // true while the limp body lies asleep
+  // Limp, asleep, no animator running and the fighter where it was when the rest pose was shown.
+  bool RestingUnchanged() const;
   void SlideRootUnderPelvis();
   Sequence DisableAnimatorLater(double seconds);
 
@@ -172,7 +175,10 @@ class RagdollRig : public Behaviour {
   bool built = false;
   bool failed = false;
   int disableSequence = 0;
-  float stillFor = 0.0f;    // seconds the limp body has been all but still
+  float stillFor = 0.0f;       // seconds the limp body has been all but still
+  bool restShown = false;      // the pose shown last frame is the one the resting body lies in
+  glm::vec3 restTopPos{0.0f};  // where the bones' parent was then
+  glm::quat restTopRot{1, 0, 0, 0};
   double blowStart = -1.0;  // game time of the last blow; negative when none
   float blowSeconds = 0.0f;
   float blowGiveWay = 1.0f;

@@ -328,6 +328,50 @@ TEST_F(Corpses, AFallingDeathLiesAsLowAsALimpOne) {
   EXPECT_LT(lying[1], lying[0] + 0.1f) << "as low as a body that died limp, not holding a crouch";
 }
 
+// A body lying asleep with its animator stopped keeps its bones exactly as they were shown (the crowd's
+// dead skip that work); a blow that wakes it has the bones follow the limbs again.
+TEST_F(Corpses, ARestingBodyKeepsItsPoseUntilSomethingMovesIt) {
+  Load("Game");
+  StartMatch();
+  SceneObject& enemy = *Enemies().front();
+  const glm::vec3 p = Player()->GetTransform().Position();
+  enemy.GetComponent<PhysicsBody>()->Teleport(p + glm::vec3(6, 0, 6), enemy.GetTransform().Rotation());
+  enemy.GetComponent<RagdollEnemyAI>()->SetEnabled(false);
+  Run(0.3);
+  enemy.GetComponent<AiHP>()->TakeDamage(1e4f);
+  RagdollRig& rig = *enemy.GetComponent<RagdollRig>();
+  auto asleep = [&] {
+    for (std::size_t b = 0; b < kBoneCount; ++b)
+      if (!rig.Limb(static_cast<Bone>(b))->IsSleeping()) return false;
+    return true;
+  };
+  for (int i = 0; i < 600 && !(asleep() && !enemy.GetComponent<Animator>()->Enabled()); ++i) engine.RunFrame(kFrame);
+  ASSERT_TRUE(asleep()) << "the body comes to rest";
+  ASSERT_FALSE(enemy.GetComponent<Animator>()->Enabled());
+  engine.RunFrame(kFrame);
+  auto pose = [&] {
+    std::vector<float> out;
+    for (std::size_t b = 0; b < kBoneCount; ++b) {
+      const Transform& t = rig.BoneObject(static_cast<Bone>(b))->GetTransform();
+      const glm::vec3 at = t.Position();
+      const glm::quat r = t.Rotation();
+      out.insert(out.end(), {at.x, at.y, at.z, r.x, r.y, r.z, r.w});
+    }
+    return out;
+  };
+  const std::vector<float> lying = pose();
+  Run(1.0);
+  EXPECT_EQ(pose(), lying) << "it lies as it was shown";
+  // Kicked: the limbs move, and the bones with them.
+  PhysicsBody& chest = *rig.Limb(Bone::Chest);
+  chest.AddImpulse({0, 40, 0});
+  Run(0.2);
+  EXPECT_FALSE(chest.IsSleeping());
+  const glm::vec3 shown = rig.BoneObject(Bone::Chest)->GetTransform().Position();
+  EXPECT_GT(shown.y, lying[7 * static_cast<std::size_t>(IndexOf(Bone::Chest)) + 1] + 0.05f) << "the bones follow";
+  EXPECT_NEAR(glm::length(shown - chest.InterpolatedPosition()), 0.0f, 0.05f);
+}
+
 TEST_F(Corpses, BareFistsStayOnTheBody) {
   Load("Game");
   StartMatch();

@@ -47,7 +47,8 @@ inline std::shared_ptr<const AnimatorController> ParameterController() {
         {"name": "Axe", "type": "float"}, {"name": "Mace", "type": "float"},
         {"name": "AttackSword", "type": "trigger"}, {"name": "AttackHand", "type": "trigger"},
         {"name": "AttackPitchforks", "type": "trigger"}, {"name": "AttackAxe", "type": "trigger"},
-        {"name": "Hit", "type": "trigger"}, {"name": "Death", "type": "trigger"}],
+        {"name": "Hit", "type": "trigger"}, {"name": "Death", "type": "trigger"},
+        {"name": "WalkForward", "type": "float", "default": 1}],
       "layers": [{"name": "Base", "default": "Idle", "states": [{"name": "Idle"}, {"name": "Fall"}]}]})"),
                                                               "fighter-test", "fighter-test.controller.json",
                                                               [](std::string_view) { return nullptr; });

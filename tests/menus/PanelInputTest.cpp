@@ -240,6 +240,74 @@ TEST_F(EndPanelInput, TheFirstMatchNamesTheControlsOfTheDeviceInUseDuringTheCoun
             "");
 }
 
+// Keys bound elsewhere than today's are named as bound: four letters run together, other keys with
+// slashes, the mouse's buttons in the language's words, a pad's buttons by that pad's names.
+TEST_F(EndPanelInput, TheControlsHintNamesTheKeysAsBound) {
+  struct Case {
+    const char* what;
+    const char* language;
+    std::vector<std::pair<InputAction, Binding>> keyboard;
+    std::vector<std::pair<InputAction, Binding>> pad;
+    PadStyle style;
+    const char* device;  // the press that makes it the device in use
+    const char* text;
+  };
+  const Case cases[] = {
+      {"today's keys",
+       "English",
+       {},
+       {},
+       PadStyle::Xbox,
+       "W",
+       "WASD:\u00a0move · Mouse:\u00a0look · Left button:\u00a0attack · Right button:\u00a0block · Esc:\u00a0pause"},
+      {"an arrow among the walking keys",
+       "English",
+       {{InputAction::WalkForward, Binding::OfKey(Key::Up)}, {InputAction::Pause, Binding::OfKey(Key::P)}},
+       {},
+       PadStyle::Xbox,
+       "W",
+       "Up/A/S/D:\u00a0move · Mouse:\u00a0look · Left mouse button:\u00a0attack · Right mouse button:\u00a0block · "
+       "P:\u00a0pause"},
+      {"attack and block swapped, in Russian",
+       "Russian",
+       {{InputAction::Attack, Binding::OfMouse(1)}},
+       {},
+       PadStyle::Xbox,
+       "W",
+       "WASD\u00a0—\u00a0ходьба · Мышь\u00a0—\u00a0обзор · Правая кнопка мыши\u00a0—\u00a0удар · Левая кнопка "
+       "мыши\u00a0—\u00a0блок · Escape\u00a0—\u00a0пауза"},
+      {"a pad's attack on its face button",
+       "English",
+       {},
+       {{InputAction::Attack, Binding::OfKey(Key::GamepadA)}},
+       PadStyle::Xbox,
+       "GamepadB",
+       "Left stick:\u00a0move · Right stick:\u00a0look · A:\u00a0attack · LT:\u00a0block · Menu:\u00a0pause"},
+      {"today's buttons on another maker's pad",
+       "English",
+       {},
+       {},
+       PadStyle::PlayStation,
+       "GamepadB",
+       "Left stick:\u00a0move · Right stick:\u00a0look · R2:\u00a0attack · L2:\u00a0block · Options:\u00a0pause"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(
+        Play(std::string(R"({"systemLanguage": ")") + c.language + R"(", "scene": "Game", "steps": [{"frames": 2}]})"),
+        "");
+    InputBindings bindings;
+    for (const auto& [action, binding] : c.keyboard) bindings.Rebind(action, BindingDevice::KeyboardMouse, binding);
+    for (const auto& [action, binding] : c.pad) bindings.Rebind(action, BindingDevice::Pad, binding);
+    In().SetBindings(bindings);
+    In().SetPadStyle(c.style);
+    EXPECT_EQ(Continue(std::string(R"({"steps": [{"key": ")") + c.device + R"("}, {"frames": 1},
+      {"expect": {"text": ["ControlsHintText", ")" +
+                       c.text + R"("]}}]})"),
+              "");
+  }
+}
+
 TEST_F(EndPanelInput, TheHealthNumberUsesTheLanguagesDecimalSeparatorAndStopsAtZero) {
   ASSERT_EQ(Play(R"({"systemLanguage": "Russian", "scene": "Game", "steps": [
     {"until": {"active": "SecondPanel"}, "timeout": 10},

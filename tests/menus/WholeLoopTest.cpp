@@ -144,5 +144,36 @@ TEST_F(WholeLoopTest, EveryWeaponOfEveryBuildStaysInsideThePreviewsFrame) {
   }
 }
 
+// The menu's panels are laid out across a 16:9 screen. At any other shape of window they stay apart and
+// inside it: on a 4:3 or 16:10 window the shops used to cover each other and the settings bar ran off
+// both sides.
+TEST_F(WholeLoopTest, AtAnyShapeOfWindowTheMenusPanelsStayApartAndOnTheScreen) {
+  ASSERT_EQ(Play(R"({"steps": [{"frames": 2}]})"), "");
+  const char* const panels[] = {"LevelPanel", "MoneyPanel", "LevelsPanel",  "FighterPreview",
+                                "WeaponShop", "SkinsShop",  "SettingsPanel"};
+  for (glm::vec2 screen : {glm::vec2(1280, 720), glm::vec2(800, 600), glm::vec2(1920, 1200), glm::vec2(2560, 1080)}) {
+    SCOPED_TRACE(testing::Message() << screen.x << "x" << screen.y);
+    engine.Service<Input>()->SetScreenSize(screen);
+    ASSERT_EQ(Continue(R"({"steps": [{"frames": 2}]})"), "");
+    std::vector<UiRect> rects;
+    for (const char* name : panels) {
+      const SceneObject* o = Current().FindAny(name);
+      ASSERT_NE(o, nullptr) << name;
+      UiRect r = o->GetComponent<LayoutRect>()->ScreenRect();
+      EXPECT_GE(r.min.x, -0.5f) << name;
+      EXPECT_GE(r.min.y, -0.5f) << name;
+      EXPECT_LE(r.max.x, screen.x + 0.5f) << name;
+      EXPECT_LE(r.max.y, screen.y + 0.5f) << name;
+      rects.push_back(r);
+    }
+    for (std::size_t i = 0; i < rects.size(); ++i)
+      for (std::size_t j = i + 1; j < rects.size(); ++j) {
+        const bool apart = rects[i].max.x <= rects[j].min.x + 0.5f || rects[j].max.x <= rects[i].min.x + 0.5f ||
+                           rects[i].max.y <= rects[j].min.y + 0.5f || rects[j].max.y <= rects[i].min.y + 0.5f;
+        EXPECT_TRUE(apart) << panels[i] << " and " << panels[j];
+      }
+  }
+}
+
 }  // namespace
 }  // namespace rb::test

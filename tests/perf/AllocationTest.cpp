@@ -110,14 +110,14 @@ TEST(Allocations, AMatchOfThePlayerAgainstFiveEnemiesAllocatesNothingOnceRunning
   engine.Service<PrefsStore>()->SetInt("levelup", 8, false);  // five enemies
   AutoplayBot::Of(engine).SetEnabled(true);
   engine.Scenes().LoadNow("Game");
-  // The warm-up: the countdown, then 22 seconds of fighting. Whatever grows once and is then kept
+  // The warm-up: the countdown, then 24.5 seconds of fighting. Whatever grows once and is then kept
   // grows in it: the blood pool's first batch of each spray, each weapon's swing lists and each
   // fighter's sequence list at their first use, the sequence frames' free lists at a knockdown's
   // first get-up, the physics world's pair, touch and solver arrays at the largest pile-up so far.
   // What is measured after it is the steady state of a brawl: swings, blows on bodies and guards,
   // blood, knockdowns, all of which must allocate nothing. A death is not part of it (the dropped
   // weapon and the corpse's records are made then, once a fighter), so the window holds none.
-  engine.RunSeconds(25.0);
+  engine.RunSeconds(27.5);
   GameManager* match = engine.CurrentScene()->FindFirst<GameManager>();
   ASSERT_NE(match, nullptr);
   ASSERT_FALSE(match->MatchEnded()) << "the match must still run while it is measured";

@@ -85,35 +85,55 @@ ClipBuilder Idle() {
 // Two steps in 0.8 s, 0.8 m each at the fighters' 2 m/s. The pelvis height follows the legs, so the
 // body drops onto each planted foot; hips and shoulders counter-turn; the free arm swings, the weapon
 // arm stays in guard.
+BodyPose WalkPose(double phase) {
+  BodyPose p = Stance();
+  double w = kTau * phase;
+  auto knee = [](double ph) { return 6.0 + 14.0 * Bump(ph, 0.10, 0.07) + 55.0 * Bump(ph, 0.72, 0.13); };
+  p[B::Pelvis] = V(5, F(-6 * std::cos(w)), F(3 * std::sin(w)));
+  p.height = F(-0.02 * (Bump(phase, 0.1, 0.06) + Bump(phase, 0.6, 0.06)));  // sinking onto each planted foot
+  p[B::ThighL] = V(F(-4 - 22 * std::cos(w)), 0, 3);
+  p[B::ThighR] = V(F(-4 + 22 * std::cos(w)), 0, -3);
+  p[B::ShinL] = V(F(knee(phase)), 0, 0);
+  p[B::ShinR] = V(F(knee(phase + 0.5)), 0, 0);
+  auto foot = [&](Bone thigh, Bone shin, double ph) {
+    double flat = -(p[B::Pelvis].x + p[thigh].x + p[shin].x);
+    return F(flat + 16.0 * Bump(ph, 0.58, 0.05) - 8.0 * Bump(ph, 0.0, 0.05));  // toe-off, heel strike
+  };
+  p[B::FootL] = V(foot(B::ThighL, B::ShinL, phase), 0, 0);
+  p[B::FootR] = V(foot(B::ThighR, B::ShinR, std::fmod(phase + 0.5, 1.0)), 0, 0);
+  p[B::Spine] = V(6, F(3 * std::cos(w)), F(-1.5 * std::sin(w)));
+  p[B::Chest] = V(5, F(6 * std::cos(w)), 0);
+  p[B::Neck] = V(-4, F(-1 * std::cos(w)), 0);
+  p[B::Head] = V(F(-6 + 1.5 * std::cos(2 * w)), F(-2 * std::cos(w)), 0);  // eyes stay on the target
+  p[B::UpperArmL] = V(F(-10 + 18 * std::cos(w)), 0, 8);
+  p[B::ForearmL] = V(F(-30 - 10 * (1 - std::cos(w))), 0, 0);
+  p[B::UpperArmR] = V(F(-22 - 7 * std::cos(w)), 0, -12);
+  p[B::ForearmR] = V(F(-62 - 4 * (1 + std::cos(w))), 0, 0);
+  return p;
+}
+
 ClipBuilder Walk() {
   ClipBuilder c("Walk", 0.8, true);
+  c.Grounded().Cycle(WalkPose);
+  c.Event(0.02, "PlayFootstepSound").Event(0.42, "PlayFootstepSound");  // left, then right heel down
+  return c;
+}
+
+// Stepping back while facing the foe: the walk's legs run backwards, so each foot reaches behind and
+// lands toes first, at the same pace. The torso stands upright, a touch back, instead of leaning into
+// the step; the eyes stay level on the foe.
+ClipBuilder WalkBack() {
+  ClipBuilder c("WalkBack", 0.8, true);
   c.Grounded().Cycle([](double phase) {
-    BodyPose p = Stance();
-    double w = kTau * phase;
-    auto knee = [](double ph) { return 6.0 + 14.0 * Bump(ph, 0.10, 0.07) + 55.0 * Bump(ph, 0.72, 0.13); };
-    p[B::Pelvis] = V(5, F(-6 * std::cos(w)), F(3 * std::sin(w)));
-    p.height = F(-0.02 * (Bump(phase, 0.1, 0.06) + Bump(phase, 0.6, 0.06)));  // sinking onto each planted foot
-    p[B::ThighL] = V(F(-4 - 22 * std::cos(w)), 0, 3);
-    p[B::ThighR] = V(F(-4 + 22 * std::cos(w)), 0, -3);
-    p[B::ShinL] = V(F(knee(phase)), 0, 0);
-    p[B::ShinR] = V(F(knee(phase + 0.5)), 0, 0);
-    auto foot = [&](Bone thigh, Bone shin, double ph) {
-      double flat = -(p[B::Pelvis].x + p[thigh].x + p[shin].x);
-      return F(flat + 16.0 * Bump(ph, 0.58, 0.05) - 8.0 * Bump(ph, 0.0, 0.05));  // toe-off, heel strike
-    };
-    p[B::FootL] = V(foot(B::ThighL, B::ShinL, phase), 0, 0);
-    p[B::FootR] = V(foot(B::ThighR, B::ShinR, std::fmod(phase + 0.5, 1.0)), 0, 0);
-    p[B::Spine] = V(6, F(3 * std::cos(w)), F(-1.5 * std::sin(w)));
-    p[B::Chest] = V(5, F(6 * std::cos(w)), 0);
-    p[B::Neck] = V(-4, F(-1 * std::cos(w)), 0);
-    p[B::Head] = V(F(-6 + 1.5 * std::cos(2 * w)), F(-2 * std::cos(w)), 0);  // eyes stay on the target
-    p[B::UpperArmL] = V(F(-10 + 18 * std::cos(w)), 0, 8);
-    p[B::ForearmL] = V(F(-30 - 10 * (1 - std::cos(w))), 0, 0);
-    p[B::UpperArmR] = V(F(-22 - 7 * std::cos(w)), 0, -12);
-    p[B::ForearmR] = V(F(-62 - 4 * (1 + std::cos(w))), 0, 0);
+    BodyPose p = WalkPose(1.0 - phase);
+    p[B::Spine].x = -1;
+    p[B::Chest].x = 1;
+    p[B::Neck].x = 0;
+    p[B::Head].x = -1;
     return p;
   });
-  c.Event(0.02, "PlayFootstepSound").Event(0.42, "PlayFootstepSound");  // left, then right heel down
+  // The reversed toe-offs are where each foot now lands: the left at phase 0.42, the right at 0.92.
+  c.Event(0.34, "PlayFootstepSound").Event(0.74, "PlayFootstepSound");
   return c;
 }
 
@@ -665,26 +685,41 @@ std::vector<Swing> AxeSwings() {
 J Param(const char* name, const char* type) { return J{{"name", name}, {"type", type}}; }
 J When(const char* param) { return J{{"param", param}}; }
 J When(const char* param, bool is) { return J{{"param", param}, {"is", is}}; }
+J When(const char* param, const char* op, double value) { return J{{"param", param}, {"op", op}, {"value", value}}; }
 
 J Controller(const std::vector<std::pair<std::string, std::vector<Swing>>>& weapons) {
   J doc;
-  doc["parameters"] = J::array({Param("isWalking", "bool"), Param("Block", "bool"), Param("Sword", "float"),
-                                Param("Hand", "float"), Param("Pitchforks", "float"), Param("Axe", "float"),
-                                Param("Mace", "float"), Param("AttackSword", "trigger"), Param("AttackHand", "trigger"),
-                                Param("AttackPitchforks", "trigger"), Param("AttackAxe", "trigger"),
-                                Param("Hit", "trigger"), Param("Death", "trigger"), Param("Action", "bool")});
+  doc["parameters"] =
+      J::array({Param("isWalking", "bool"), Param("Block", "bool"), Param("Sword", "float"), Param("Hand", "float"),
+                Param("Pitchforks", "float"), Param("Axe", "float"), Param("Mace", "float"),
+                Param("AttackSword", "trigger"), Param("AttackHand", "trigger"), Param("AttackPitchforks", "trigger"),
+                Param("AttackAxe", "trigger"), Param("Hit", "trigger"), Param("Death", "trigger"),
+                Param("Action", "bool"), J{{"name", "WalkForward"}, {"type", "float"}, {"default", 1.0}}});
 
   J base = {{"name", "Base"}, {"blend", "override"}, {"mask", "all"}, {"default", "Idle"}};
   base["states"] = J::array({J{{"name", "Idle"}, {"clip", "Idle"}}, J{{"name", "Walk"}, {"clip", "Walk"}},
-                             J{{"name", "Death"}, {"clip", "Death"}}, J{{"name", "Fall"}, {"clip", "Fall"}}});
+                             J{{"name", "WalkBack"}, {"clip", "WalkBack"}}, J{{"name", "Death"}, {"clip", "Death"}},
+                             J{{"name", "Fall"}, {"clip", "Fall"}}});
   base["transitions"] = J::array({
       // The rig cross-fades a dying enemy into "Fall" with "Action" set; "Death" must not take it back.
       J{{"from", "Any"},
         {"to", "Death"},
         {"when", J::array({When("Death"), When("Action", false)})},
         {"duration", 0.2}},
+      // "WalkForward" is the walk's heading against the facing (1 ahead, -1 straight back). Backward
+      // steps start past 120 degrees from the facing and end inside 105, so a heading near the edge
+      // does not flicker between the two.
+      J{{"from", "Idle"},
+        {"to", "WalkBack"},
+        {"when", J::array({When("isWalking", true), When("WalkForward", "<", -0.5)})},
+        {"duration", 0.2}},
       J{{"from", "Idle"}, {"to", "Walk"}, {"when", J::array({When("isWalking", true)})}, {"duration", 0.2}},
-      J{{"from", "Walk"}, {"to", "Idle"}, {"when", J::array({When("isWalking", false)})}, {"duration", 0.25}},
+      J{{"from", J::array({"Walk", "WalkBack"})},
+        {"to", "Idle"},
+        {"when", J::array({When("isWalking", false)})},
+        {"duration", 0.25}},
+      J{{"from", "Walk"}, {"to", "WalkBack"}, {"when", J::array({When("WalkForward", "<", -0.5)})}, {"duration", 0.2}},
+      J{{"from", "WalkBack"}, {"to", "Walk"}, {"when", J::array({When("WalkForward", ">", -0.25)})}, {"duration", 0.2}},
   });
 
   J upperMask = J::array();
@@ -740,7 +775,7 @@ J Controller(const std::vector<std::pair<std::string, std::vector<Swing>>>& weap
 std::vector<std::pair<std::string, std::string>> FighterAnimationFiles() {
   std::vector<std::pair<std::string, std::vector<Swing>>> weapons = {
       {"Sword", SwordSwings()}, {"Hand", HandSwings()}, {"Pitchforks", PitchforkSwings()}, {"Axe", AxeSwings()}};
-  std::vector<ClipBuilder> clips = {Idle(), Walk(), Block(), Hit(), Death(), Fall()};
+  std::vector<ClipBuilder> clips = {Idle(), Walk(), WalkBack(), Block(), Hit(), Death(), Fall()};
   for (const auto& [weapon, swings] : weapons)
     for (const auto& s : swings) clips.push_back(Attack(s));
   std::vector<std::pair<std::string, std::string>> files;

@@ -31,6 +31,11 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> c) {
   layers.clear();
   pending.clear();
   if (!controller) return;
+  // Room for the events of a busy update (several layers, each fading between two clips), so the first
+  // such update in a fight allocates nothing.
+  constexpr std::size_t kEventsReserved = 8;
+  pending.reserve(kEventsReserved);
+  delivering.reserve(kEventsReserved);
   for (const auto& p : controller->Parameters()) values.push_back(p.defaultValue);
   consumed.assign(values.size(), false);
   layers.resize(controller->Layers().size());

@@ -63,9 +63,17 @@ void ConsoleOverlay::HandleEvent(const SDL_Event& e) {
         if (c != '`') text.push_back(c);
       break;
     }
+    case SDL_MOUSEWHEEL:
+      if (open && e.wheel.y != 0) Scroll(static_cast<long>(e.wheel.y) * static_cast<long>(kWheelRows));
+      break;
     default:
       break;
   }
+}
+
+void ConsoleOverlay::Scroll(long rows) {
+  const long next = static_cast<long>(scrolled) + rows;
+  scrolled = next > 0 ? static_cast<std::size_t>(next) : 0;
 }
 
 void ConsoleOverlay::HandleKey(const SDL_Event& e) {
@@ -92,6 +100,12 @@ void ConsoleOverlay::HandleKey(const SDL_Event& e) {
     case SDL_SCANCODE_DOWN:
       Recall(1);
       break;
+    case SDL_SCANCODE_PAGEUP:
+      Scroll(static_cast<long>(std::max<std::size_t>(1, pageRows)));
+      break;
+    case SDL_SCANCODE_PAGEDOWN:
+      Scroll(-static_cast<long>(std::max<std::size_t>(1, pageRows)));
+      break;
     default:
       break;
   }
@@ -108,6 +122,7 @@ void ConsoleOverlay::Submit() {
   if (history.size() > kHistoryLines) history.erase(history.begin());
   historyPos = history.size();
 
+  scrolled = 0;  // an answer is read where it arrives
   engine.GetLog().Info("> " + line);
   AddLine("> " + line);
   ConsoleResult result = engine.GetConsole().Execute(line);
@@ -139,19 +154,36 @@ std::vector<std::u32string> ConsoleOverlay::VisibleRows(GlyphAtlas& atlas, float
   // Built from the bottom up: the prompt's rows, then the answers, newest first, until the panel is full.
   std::vector<std::u32string> rows = WrapText(atlas, DecodeUtf8("> " + text + "_"), kTextSize, width);
   std::reverse(rows.begin(), rows.end());
-  for (auto it = lines.rbegin(); it != lines.rend() && rows.size() < maxRows; ++it) {
+  const std::size_t promptRows = rows.size();
+  const std::size_t room = maxRows > promptRows ? maxRows - promptRows : 0;  // answer rows, not scrolled
+  std::vector<std::u32string> answers;  // newest first, as far up as scrolling and the panel need
+  for (auto it = lines.rbegin(); it != lines.rend() && answers.size() < scrolled + room; ++it) {
     std::vector<std::u32string> wrapped = WrapText(atlas, DecodeUtf8(*it), kTextSize, width);
-    for (auto row = wrapped.rbegin(); row != wrapped.rend() && rows.size() < maxRows; ++row)
-      rows.push_back(std::move(*row));
+    for (auto row = wrapped.rbegin(); row != wrapped.rend(); ++row) answers.push_back(std::move(*row));
   }
+  // Scrolled back, the row above the prompt says there is more below, and the answers start `scrolled`
+  // rows up; never further back than the oldest answer at the top of the panel.
+  if (answers.size() <= room) {
+    scrolled = 0;
+  } else {
+    scrolled = std::min(scrolled, answers.size() - (room > 0 ? room - 1 : 0));
+  }
+  if (scrolled > 0 && room > 0) rows.push_back(kNewerBelow);
+  for (std::size_t i = scrolled; i < answers.size() && rows.size() < maxRows; ++i)
+    rows.push_back(std::move(answers[i]));
   if (rows.size() > maxRows) rows.resize(maxRows);  // a prompt taller than the panel keeps its end
+  pageRows = rows.size() > promptRows ? rows.size() - promptRows : 1;
   std::reverse(rows.begin(), rows.end());
   return rows;
 }
 
+ScreenRect ConsoleOverlay::Panel(glm::ivec2 screen) {
+  return {0.0f, 0.0f, static_cast<float>(screen.x), static_cast<float>(screen.y) / 3.0f};
+}
+
 void ConsoleOverlay::Draw(UiPainter& painter, glm::ivec2 screen) const {
   if (!open) return;
-  ScreenRect panel{0.0f, 0.0f, static_cast<float>(screen.x), static_cast<float>(screen.y) / 3.0f};
+  const ScreenRect panel = Panel(screen);
   painter.DrawRect(panel, kPanelColour);
   painter.PushClip(panel);
   TextStyle style;
@@ -175,7 +207,10 @@ void ConsoleOverlay::Draw(UiPainter& painter, glm::ivec2 screen) const {
 void InstallConsoleOverlay(Engine& engine, Window& window, Renderer& renderer) {
   auto overlay = std::make_shared<ConsoleOverlay>(engine);
   window.AddEventListener([overlay](const SDL_Event& e) { overlay->HandleEvent(e); });
-  renderer.AddOverlay([overlay](UiPainter& painter, glm::ivec2 screen) { overlay->Draw(painter, screen); });
+  renderer.AddOverlay([overlay, &renderer](UiPainter& painter, glm::ivec2 screen) {
+    overlay->Draw(painter, screen);
+    if (overlay->IsOpen()) renderer.KeepStatsOff(ConsoleOverlay::Panel(screen));  // the statistics go elsewhere
+  });
 }
 
 }  // namespace rb

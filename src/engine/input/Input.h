@@ -129,8 +129,8 @@ class Input : public EngineModule {
   // While a replay feeds this Input, devices and scripts reach `divertTo` instead (the replay's own
   // controls), or nothing when it is null.
   void Push(const InputEvent& event, int delayFrames = 0);
-  // While a text field (the developer console) has the keyboard, the game sees no keys; turning it on
-  // releases whatever was held, as losing focus does.
+  // While a text field (the developer console) has the keyboard, the game sees no keys and no wheel
+  // (the console scrolls with it); turning it on releases whatever was held, as losing focus does.
   void SetKeyboardSuppressed(bool on) {
     if (on && !keyboardSuppressed) Push(InputEvent::LostFocus());
     keyboardSuppressed = on;

@@ -55,6 +55,7 @@ class InputBindings {
               std::optional<InputAction>* swapped = nullptr);
   void Reset() { *this = InputBindings(); }
   bool IsDefault() const;
+  bool operator==(const InputBindings&) const = default;
 
   // {"Attack": {"keyboard": "MouseLeft", "pad": "GamepadX"}, ...}: every action.
   nlohmann::json ToJson() const;

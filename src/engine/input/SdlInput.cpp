@@ -211,6 +211,7 @@ bool SdlInput::Handle(const SDL_Event& e) {
     }
     case SDL_MOUSEWHEEL: {
       if (e.wheel.which == SDL_TOUCH_MOUSEID) return true;
+      if (input.KeyboardSuppressed()) return true;  // the console pages with it; the camera must not zoom
       float notches = e.wheel.preciseY;
       if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
       input.Push(InputEvent::WheelBy(notches));

@@ -109,6 +109,7 @@ void Renderer::DrawFrame(Engine& engine) {
     ui.Draw(*current, painter, screen, engine.GetLog());
   else
     ui.ForgetDrawn();
+  statsKeepOff.clear();
   for (auto& [id, draw] : overlays) draw(painter, screen);
   if (overlay) DrawStatsOverlay(screen);
   painter.End();
@@ -136,8 +137,10 @@ void Renderer::DrawStatsOverlay(glm::ivec2 screen) {
   style.colour = glm::vec4(0.92f, 0.96f, 0.88f, 1.0f);
   glm::vec2 extent = painter.MeasureText(text, size);
   float pad = std::round(size * 0.6f);
-  // Wherever the scene's UI leaves room (under the HUD's panels, between the touch buttons).
-  ScreenRect box = UiRenderer::PlaceClear(screen, extent + glm::vec2(pad * 2), pad * 0.5f, ui.DrawnBoxes());
+  // Wherever the scene's UI leaves room (under the HUD's panels, between the touch buttons), never over
+  // another overlay such as the open console.
+  ScreenRect box =
+      UiRenderer::PlaceClear(screen, extent + glm::vec2(pad * 2), pad * 0.5f, ui.DrawnBoxes(), statsKeepOff);
   painter.DrawRect(box, glm::vec4(0.02f, 0.03f, 0.05f, 0.72f), pad * 0.6f);
   painter.DrawText(text, {box.x + pad, box.y + pad, extent.x + 4, extent.y + 4}, style);
 }
@@ -201,6 +204,8 @@ void Renderer::Render(Engine& engine) {
     stats.fps = stats.fps <= 0.0 ? fps : stats.fps + (fps - stats.fps) * std::min(1.0, stats.frameMs / 1000.0);
   }
   RecordStats(engine);
+  // The programs the first frames did not need are built one a frame, after the picture is out.
+  BuildPendingProgram();
   window->WaitForNextFrame();
 }
 

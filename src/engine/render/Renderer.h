@@ -18,6 +18,7 @@
 #include "engine/render/PixelImage.h"
 #include "engine/render/RenderSurface.h"
 #include "engine/render/SceneRenderer.h"
+#include "engine/render/ScreenRect.h"
 #include "engine/render/ShaderBinaryCache.h"
 #include "engine/render/UiPainter.h"
 #include "engine/render/UiRenderer.h"
@@ -66,6 +67,10 @@ class Renderer : public EngineModule {
   // Writes a capture now; logs where it went (or why not) and returns whether it worked.
   bool SaveScreenshot(Engine& engine, const std::filesystem::path& file);
 
+  // Builds one shader program that no frame has needed yet (each frame does this after its present);
+  // false once all are built.
+  bool BuildPendingProgram() { return scene.BuildPending(); }
+
   const FrameStats& Stats() const { return stats; }
   // The photo mode's clean view: the scene's UI is not drawn (it still takes input).
   void SetSceneUiHidden(bool hidden) { sceneUiHidden = hidden; }
@@ -79,6 +84,8 @@ class Renderer : public EngineModule {
   using Overlay = std::function<void(UiPainter& painter, glm::ivec2 screen)>;
   int AddOverlay(Overlay overlay);
   void RemoveOverlay(int id);
+  // Called by an overlay as it draws: the statistics box keeps off `box` in this frame.
+  void KeepStatsOff(const ScreenRect& box) { statsKeepOff.push_back(box); }
 
   UiPainter& Painter() { return painter; }
   // Pictures for UI images and video panels, by sprite name.
@@ -109,6 +116,7 @@ class Renderer : public EngineModule {
   bool haveLastFrame = false;
   std::chrono::steady_clock::time_point lastFrame;
   std::vector<std::pair<int, Overlay>> overlays;
+  std::vector<ScreenRect> statsKeepOff;  // this frame's, from the overlays
   int nextOverlay = 1;
   int windowListener = 0;
   bool screenshotPending = false;

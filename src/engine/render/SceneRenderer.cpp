@@ -103,26 +103,34 @@ int SceneRenderer::VariantFor(int taps) { return taps >= 9 ? 3 : taps >= 4 ? 2 :
 
 bool SceneRenderer::Init(std::string& error, ShaderBinaryCache* cache) {
   binaryCache = cache;
-  const int taps[kShadowVariants] = {0, 1, 4, 9};
-  constexpr ShaderDialect d = ShaderProgram::kDialect;
-  for (int v = 0; v < kShadowVariants; ++v) {
-    std::string defines = shaders::LightingDefines(taps[v]);
-    if (!meshPrograms[v].Build("mesh", shaders::kMeshVertex, shaders::kMeshFragment, error, defines, d, cache) ||
-        !decalPrograms[v].Build("decal", shaders::kDecalVertex, shaders::kDecalFragment, error, defines, d, cache))
-      return false;
-  }
-  if (!depthProgram.Build("depth", shaders::kDepthVertex, shaders::kDepthFragment, error, {}, d, cache) ||
-      !particleProgram.Build("particle", shaders::kParticleVertex, shaders::kParticleFragment, error,
-                             shaders::LightingDefines(0), d, cache))
-    return false;
 #ifdef RB_GLES
   skipDecode = false;  // no decode switch in WebGL 2: the smoothing shader converts the colours itself
 #else
   skipDecode = epoxy_has_gl_extension("GL_EXT_texture_sRGB_decode");
 #endif
-  if (!presentProgram.Build("present", shaders::kPresentVertex, shaders::kPresentFragment, error,
-                            skipDecode ? "#define PRESENT_STORED 1\n" : "", d, cache))
-    return false;
+  const int taps[kShadowVariants] = {0, 1, 4, 9};
+  lazy.clear();
+  lazy.push_back({&depthProgram, "depth", shaders::kDepthVertex, shaders::kDepthFragment, "", nullptr});
+  lazy.push_back({&presentProgram, "present", shaders::kPresentVertex, shaders::kPresentFragment,
+                  skipDecode ? "#define PRESENT_STORED 1\n" : "", nullptr});
+  for (int v = 0; v < kShadowVariants; ++v) {
+    // A variant that does not build falls back on the one without shadows.
+    std::string defines = shaders::LightingDefines(taps[v]);
+    lazy.push_back({&meshPrograms[v], "mesh", shaders::kMeshVertex, shaders::kMeshFragment, defines,
+                    v > 0 ? &meshPrograms[0] : nullptr});
+    lazy.push_back({&decalPrograms[v], "decal", shaders::kDecalVertex, shaders::kDecalFragment, defines,
+                    v > 0 ? &decalPrograms[0] : nullptr});
+  }
+  lazy.push_back({&particleProgram, "particle", shaders::kParticleVertex, shaders::kParticleFragment,
+                  shaders::LightingDefines(0), nullptr});
+  for (int q = 0; q < 2; ++q)
+    lazy.push_back({&fxaaPrograms[q], "fxaa", shaders::kPresentVertex, shaders::kFxaaFragment,
+                    shaders::FxaaDefines(q + 1, !skipDecode), &presentProgram});
+  for (int v = 0; v < kShadowVariants; ++v)
+    lazy.push_back({&fadedPrograms[v], "mesh-faded", shaders::kMeshVertex, shaders::kMeshFragment,
+                    std::string(shaders::kFadedDefines) + shaders::LightingDefines(taps[v]), &meshPrograms[v]});
+  for (int i = 0; i < 2; ++i)  // depth and present
+    if (!Build(lazy[static_cast<std::size_t>(i)], error)) return false;
   // The present at the screen's size, and the edge smoothing's reads at texel centres, take each texel
   // unfiltered (and as it is stored, when the decode switch exists): a filtered read costs a CPU
   // rasteriser about twice as much. (texelFetch would ignore the decode switch.)
@@ -134,10 +142,6 @@ bool SceneRenderer::Init(std::string& error, ShaderBinaryCache* cache) {
 #ifndef RB_GLES
   if (skipDecode) glSamplerParameteri(exactSampler, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
 #endif
-  for (int q = 0; q < 2; ++q)
-    if (!fxaaPrograms[q].Build("fxaa", shaders::kPresentVertex, shaders::kFxaaFragment, error,
-                               shaders::FxaaDefines(q + 1, !skipDecode), d, cache))
-      return false;
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
 #ifndef RB_GLES
   {
@@ -187,19 +191,35 @@ bool SceneRenderer::Init(std::string& error, ShaderBinaryCache* cache) {
   return true;
 }
 
-ShaderProgram& SceneRenderer::FadedProgram(int variant) {
-  if (!fadedBuilt[variant]) {
-    fadedBuilt[variant] = true;
-    std::string error;
-    const int taps[kShadowVariants] = {0, 1, 4, 9};
-    std::string defines = std::string(shaders::kFadedDefines) + shaders::LightingDefines(taps[variant]);
-    if (!fadedPrograms[variant].Build("mesh-faded", shaders::kMeshVertex, shaders::kMeshFragment, error, defines,
-                                      ShaderProgram::kDialect, binaryCache))
-      std::fprintf(stderr, "ragbrawl: the faded mesh shader does not build; faded meshes draw solid: %s\n",
-                   error.c_str());
+bool SceneRenderer::Build(LazyProgram& entry, std::string& error) {
+  entry.tried = true;
+  return entry.program->Build(entry.name, entry.vertex, entry.fragment, error, entry.defines, ShaderProgram::kDialect,
+                              binaryCache);
+}
+
+ShaderProgram& SceneRenderer::Ready(ShaderProgram& program) {
+  if (program.Id()) return program;
+  for (LazyProgram& entry : lazy) {
+    if (entry.program != &program) continue;
+    if (!entry.tried) {
+      std::string error;
+      if (Build(entry, error)) return program;
+      // Every variant builds from the same sources as its fallback: draw with that rather than not at all.
+      std::fprintf(stderr, "ragbrawl: the %s shader does not build%s: %s\n", entry.name,
+                   entry.fallback ? "; drawing with a simpler one" : "; what it draws is left out", error.c_str());
+    }
+    return entry.fallback ? Ready(*entry.fallback) : program;
   }
-  // Drawn solid when it could not be built (every variant builds from the same sources as the solid one).
-  return fadedPrograms[variant].Id() ? fadedPrograms[variant] : meshPrograms[variant];
+  return program;
+}
+
+bool SceneRenderer::BuildPending() {
+  for (LazyProgram& entry : lazy)
+    if (!entry.tried) {
+      Ready(*entry.program);
+      return true;
+    }
+  return false;
 }
 
 void SceneRenderer::FreeTargets() {
@@ -493,7 +513,7 @@ bool SceneRenderer::KeepStill(const MeshRenderer* mr, GpuMesh* mesh, const glm::
 void SceneRenderer::DrawShadowPass(const glm::mat4& lightViewProj, PassStats& stats) {
   glDisable(GL_CULL_FACE);
   glPolygonOffset(1.5f, 3.0f);
-  depthProgram.Use();
+  Ready(depthProgram).Use();
   Uniform(depthProgram, "uViewProj", lightViewProj);
   glViewport(0, 0, shadowTexels, shadowTexels);
   // The casters that have not moved for a while are drawn into a map of their own, kept while the
@@ -601,7 +621,7 @@ void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 sc
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   // The small meshes (fighters, props, the worn earth on the grass) stand in front of the large ones
   // or on them: shaded first, they keep the large ones' pixels behind them from being lit at all.
-  ShaderProgram& meshProgram = meshPrograms[VariantFor(l.shadowTaps)];
+  ShaderProgram& meshProgram = Ready(meshPrograms[VariantFor(l.shadowTaps)]);
   meshProgram.Use();
   SetLighting(meshProgram, l);
   DrawBatches(opaque, false, stats, Order::SmallFirst);
@@ -615,7 +635,7 @@ void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 sc
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);
   glDisable(GL_CULL_FACE);
-  DrawDecals(scene, l, decalPrograms[VariantFor(l.shadowTaps)], gameTime, stats);
+  DrawDecals(scene, l, Ready(decalPrograms[VariantFor(l.shadowTaps)]), gameTime, stats);
   if (transparent.used > 0) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     FadedProgram(VariantFor(l.shadowTaps)).Use();  // a see-through mesh may be faded too
@@ -690,6 +710,7 @@ void SceneRenderer::DrawParticles(const Scene& scene, const Lighting& l, const C
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch.size() * sizeof(float)), scratch.data(),
                GL_STREAM_DRAW);
   glBindVertexArray(particleVao);
+  ShaderProgram& particleProgram = Ready(this->particleProgram);
   particleProgram.Use();
   SetLighting(particleProgram, l);
   glm::mat4 view = camera.ViewMatrix();
@@ -755,7 +776,7 @@ void SceneRenderer::Present(glm::ivec2 screen, PassStats& stats) {
   // rasteriser runs it through its own internal shaders, compiled at the first frame (half of the
   // time to the first picture); GL ES converts sRGB on every blit, so there it is always a draw.
   onScreen();
-  ShaderProgram& p = smooth ? fxaaPrograms[smoothing >= 2 ? 1 : 0] : presentProgram;
+  ShaderProgram& p = smooth ? Ready(fxaaPrograms[smoothing >= 2 ? 1 : 0]) : presentProgram;
   p.Use();
   glUniform1i(p.Uniform("uScene"), 0);
   // The smoothing looks at the pixel and its neighbours at their texel centres when the target is the

@@ -40,7 +40,13 @@ class SceneRenderer {
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-  bool Init(std::string& error, ShaderBinaryCache* cache = nullptr);  // needs a current GL context
+  // Needs a current GL context. Builds only the smallest programs, which shows that the driver takes
+  // our shaders; the others are built at their first use or by BuildPending.
+  bool Init(std::string& error, ShaderBinaryCache* cache = nullptr);
+  // Builds one program not yet built; false when none is left. Called once a frame after the present,
+  // so that the first picture waits only for the programs it draws with and later first uses (a
+  // match, another quality level, a faded mesh) find theirs ready.
+  bool BuildPending();
 
   // Renders the scene as seen by `camera` into the offscreen target for a screen of `screen` pixels.
   void Draw(const Scene& scene, const Camera& camera, glm::ivec2 screen, const QualityLevel& quality, double gameTime,
@@ -105,13 +111,25 @@ class SceneRenderer {
   static constexpr int kShadowVariants = 4;
   static int VariantFor(int shadowTaps);
   ShaderProgram meshPrograms[kShadowVariants], decalPrograms[kShadowVariants];
-  // The dithering mesh programs, built the first time a faded mesh is drawn (most frames have none).
+  // The dithering mesh programs (most frames have no faded mesh).
   ShaderProgram fadedPrograms[kShadowVariants];
-  bool fadedBuilt[kShadowVariants] = {};
-  ShaderProgram& FadedProgram(int variant);
+  ShaderProgram& FadedProgram(int variant) { return Ready(fadedPrograms[variant]); }
   ShaderBinaryCache* binaryCache = nullptr;
   ShaderProgram depthProgram, particleProgram, presentProgram;
   ShaderProgram fxaaPrograms[2];  // edge smoothing 1 and 2
+  // A program built at its first use or by BuildPending, whichever comes first.
+  struct LazyProgram {
+    ShaderProgram* program;
+    const char* name;
+    const char* vertex;
+    const char* fragment;
+    std::string defines;
+    ShaderProgram* fallback;  // drawn with instead when this one does not build (null: nothing to fall back on)
+    bool tried = false;
+  };
+  std::vector<LazyProgram> lazy;
+  ShaderProgram& Ready(ShaderProgram& program);
+  bool Build(LazyProgram& entry, std::string& error);
   unsigned int exactSampler = 0;  // unfiltered, decoding skipped: the present at the screen's size
   bool windowTakesScene = false;  // the window's buffer stores sRGB and has depth: see `direct`
   bool direct = false;            // this frame's scene is drawn straight into the window

@@ -1,6 +1,7 @@
 #include "engine/render/UiRenderer.h"
 
 #include <limits>
+#include <utility>
 
 #include "engine/render/Gl.h"
 
@@ -172,23 +173,33 @@ void UiRenderer::Draw(const Scene& scene, UiPainter& painter, glm::ivec2 screen,
   }
 }
 
-ScreenRect UiRenderer::PlaceClear(glm::ivec2 screen, glm::vec2 size, float margin,
-                                  const std::vector<ScreenRect>& taken) {
+ScreenRect UiRenderer::PlaceClear(glm::ivec2 screen, glm::vec2 size, float margin, const std::vector<ScreenRect>& taken,
+                                  const std::vector<ScreenRect>& keepOff) {
   const float w = static_cast<float>(screen.x), h = static_cast<float>(screen.y);
   const float left = margin, centre = (w - size.x) * 0.5f, right = w - size.x - margin;
   const float top = margin, middle = (h - size.y) * 0.5f, bottom = h - size.y - margin;
   const glm::vec2 spots[] = {{centre, bottom}, {left, bottom}, {right, bottom}, {left, middle},
                              {right, middle},  {left, top},    {right, top},    {centre, top}};
+  auto overlap = [](const ScreenRect& a, const ScreenRect& b) {
+    glm::vec2 lo = glm::max(a.Min(), b.Min()), hi = glm::min(a.Max(), b.Max());
+    return hi.x > lo.x && hi.y > lo.y ? (hi.x - lo.x) * (hi.y - lo.y) : 0.0f;
+  };
   ScreenRect best{spots[0].x, spots[0].y, size.x, size.y};
+  bool bestMeetsOverlay = true;
   float bestCover = std::numeric_limits<float>::infinity();
   for (glm::vec2 at : spots) {
     ScreenRect box{at.x, at.y, size.x, size.y};
+    bool meetsOverlay = false;
     float cover = 0.0f;
-    for (const ScreenRect& t : taken) {
-      glm::vec2 lo = glm::max(box.Min(), t.Min()), hi = glm::min(box.Max(), t.Max());
-      if (hi.x > lo.x && hi.y > lo.y) cover += (hi.x - lo.x) * (hi.y - lo.y);
+    for (const ScreenRect& k : keepOff) {
+      const float o = overlap(box, k);
+      meetsOverlay = meetsOverlay || o > 0.0f;
+      cover += o;  // counted too, for when every spot meets one
     }
-    if (cover < bestCover) best = box, bestCover = cover;
+    for (const ScreenRect& t : taken) cover += overlap(box, t);
+    // A spot clear of the other overlays beats any that meets one, however little UI either covers.
+    if (std::pair(meetsOverlay, cover) < std::pair(bestMeetsOverlay, bestCover))
+      best = box, bestMeetsOverlay = meetsOverlay, bestCover = cover;
   }
   return best;
 }

@@ -54,7 +54,9 @@ class UiRenderer {
   void ForgetDrawn() { drawn.clear(); }  // a frame that drew no scene UI
   // A box of `size` in a corner or at the middle of an edge of `screen`, `margin` inside it, chosen to
   // cover as little of `taken` as it can; on a tie the bottom middle, then the bottom corners, first.
-  static ScreenRect PlaceClear(glm::ivec2 screen, glm::vec2 size, float margin, const std::vector<ScreenRect>& taken);
+  // It never meets a box of `keepOff` (another overlay, such as the console) while some spot is clear of them.
+  static ScreenRect PlaceClear(glm::ivec2 screen, glm::vec2 size, float margin, const std::vector<ScreenRect>& taken,
+                               const std::vector<ScreenRect>& keepOff = {});
 
   // The font size, at most `size` and never below half of it, at which `text` fits a box of `width` by
   // `height`: on one line, or (`wrap`) on lines broken between words only, no word cut in two.

@@ -28,6 +28,7 @@ void Canvas::SetScreenSize(glm::vec2 size) {
 void Canvas::CopySettingsFrom(const Canvas& other) {
   reference = other.reference;
   match = other.match;
+  keepWhole = other.keepWhole;
   screenOverride = other.screenOverride;
 }
 
@@ -41,7 +42,7 @@ float Canvas::ScaleFactor() const {
   glm::vec2 screen = ScreenSize();
   float logW = std::log2(screen.x / reference.x);
   float logH = std::log2(screen.y / reference.y);
-  float scale = std::exp2(logW + (logH - logW) * match);
+  float scale = keepWhole ? std::exp2(std::min(logW, logH)) : std::exp2(logW + (logH - logW) * match);
   if (const UiScale* ui = GetEngine().Service<UiScale>(); ui && ui->factor > 0.0f) scale *= ui->factor;
   return scale;
 }

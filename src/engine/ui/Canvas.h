@@ -30,12 +30,16 @@ class Canvas : public Behaviour {
   // 0 scales by the width alone, 1 by the height alone, between them a blend (in log space).
   float MatchWidthOrHeight() const { return match; }
   void SetMatchWidthOrHeight(float value);
+  // Scales by the smaller of the two ratios instead, so the whole reference layout stays on the screen
+  // at any shape (a layout that fills 1920 wide would overlap itself on a 4:3 window otherwise).
+  bool KeepsWholeLayout() const { return keepWhole; }
+  void SetKeepWholeLayout(bool on) { keepWhole = on; }
 
   // The screen this canvas fills: the Input module's screen, or one set here (headless tests).
   glm::vec2 ScreenSize() const;
   void SetScreenSize(glm::vec2 size);
   void UseEngineScreenSize() { screenOverride.reset(); }
-  void CopySettingsFrom(const Canvas& other);  // reference, match and screen
+  void CopySettingsFrom(const Canvas& other);  // reference, match, keeping the whole layout and screen
 
   float ScaleFactor() const;
   glm::vec2 Size() const;  // in canvas units: the screen divided by the scale factor
@@ -65,6 +69,7 @@ class Canvas : public Behaviour {
   int sortOrder = 0;
   glm::vec2 reference = kReferenceResolution;
   float match = 0.5f;
+  bool keepWhole = false;
   std::optional<glm::vec2> screenOverride;
 };
 

@@ -65,7 +65,7 @@ TEST(FighterMoves, TheCommittedFilesAreWhatTheGeneratorWrites) {
 TEST(FighterMoves, EveryClipAndTheControllerLoad) {
   ASSERT_NO_THROW(Library());
   ASSERT_NE(Library().Controller(kFighterController), nullptr);
-  for (const char* clip : {"Idle", "Walk", "Block", "Hit", "Death", "Fall"})
+  for (const char* clip : {"Idle", "Walk", "WalkBack", "Block", "Hit", "Death", "Fall"})
     EXPECT_NE(Library().Clip(clip), nullptr) << clip;
   for (const auto& w : kWeapons)
     for (const char* clip : w.clips) EXPECT_NE(Library().Clip(clip), nullptr) << clip;
@@ -79,7 +79,8 @@ TEST(FighterMoves, TheControllerHasExactlyTheFightersParameters) {
       {"Mace", ParameterType::Float},         {"AttackSword", ParameterType::Trigger},
       {"AttackHand", ParameterType::Trigger}, {"AttackPitchforks", ParameterType::Trigger},
       {"AttackAxe", ParameterType::Trigger},  {"Hit", ParameterType::Trigger},
-      {"Death", ParameterType::Trigger},      {"Action", ParameterType::Bool}};
+      {"Death", ParameterType::Trigger},      {"Action", ParameterType::Bool},
+      {"WalkForward", ParameterType::Float}};
   std::vector<std::pair<std::string, ParameterType>> actual;
   for (const auto& p : Fighter().Parameters()) actual.emplace_back(p.name, p.type);
   EXPECT_EQ(actual, expected);
@@ -134,14 +135,17 @@ TEST(FighterMoves, EveryAttackOpensItsWindowAsTheSwingBeginsAndClosesItBeforeIts
   EXPECT_EQ(attacks, 20);
 }
 
-TEST(FighterMoves, TheWalkStepsOnEachFootHalfACycleApart) {
-  const AnimationClip& walk = *Library().Clip("Walk");
-  EXPECT_TRUE(walk.Loop());
-  std::vector<double> steps;
-  for (const auto& e : walk.Events())
-    if (e.name == "PlayFootstepSound") steps.push_back(e.time);
-  ASSERT_EQ(steps.size(), 2u);
-  EXPECT_NEAR(steps[1] - steps[0], walk.Length() / 2, 0.02);
+TEST(FighterMoves, BothWalksStepOnEachFootHalfACycleApart) {
+  for (const char* name : {"Walk", "WalkBack"}) {
+    SCOPED_TRACE(name);
+    const AnimationClip& walk = *Library().Clip(name);
+    EXPECT_TRUE(walk.Loop());
+    std::vector<double> steps;
+    for (const auto& e : walk.Events())
+      if (e.name == "PlayFootstepSound") steps.push_back(e.time);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_NEAR(steps[1] - steps[0], walk.Length() / 2, 0.02);
+  }
 }
 
 // Where the weapon hand is, in the fighter's space, for a clip at a time (the pelvis held at rest).

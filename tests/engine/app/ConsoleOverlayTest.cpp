@@ -44,26 +44,38 @@ class ConsoleOverlayTest : public ::testing::Test {
   ConsoleOverlay overlay{engine};
 };
 
-TEST_F(ConsoleOverlayTest, WhileOpenTheGameSeesNoKeysAndWhatWasHeldIsReleased) {
+TEST_F(ConsoleOverlayTest, WhileOpenTheGameSeesNoKeysNorTheWheelAndWhatWasHeldIsReleased) {
   auto& input = engine.AddModule(std::make_shared<Input>());
   SdlInput sdl(input);
-  auto press = [&](SDL_Scancode code) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.scancode = code;
+  auto send = [&](const SDL_Event& e) {
     sdl.Handle(e);
     overlay.HandleEvent(e);  // the window hands events to the input first, then to its listeners
     engine.RunFrame(1.0 / 60);
   };
+  auto press = [&](SDL_Scancode code) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = code;
+    send(e);
+  };
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = 1;
+  wheel.wheel.preciseY = 1.0f;
   press(SDL_SCANCODE_W);
   EXPECT_TRUE(input.GetKey(Key::W));
   press(SDL_SCANCODE_GRAVE);  // opens the console
   EXPECT_FALSE(input.GetKey(Key::W));
+  send(wheel);  // pages the console back; the camera does not zoom
+  EXPECT_EQ(input.GetAxis("Mouse ScrollWheel"), 0.0f);
+  EXPECT_EQ(overlay.ScrolledRows(), ConsoleOverlay::kWheelRows);
   press(SDL_SCANCODE_ESCAPE);  // closes it; the game must not see this Escape as a pause
   EXPECT_FALSE(input.GetKeyDown(Key::Escape));
   EXPECT_FALSE(overlay.IsOpen());
   press(SDL_SCANCODE_A);
   EXPECT_TRUE(input.GetKey(Key::A));
+  send(wheel);
+  EXPECT_GT(input.GetAxis("Mouse ScrollWheel"), 0.0f);
 }
 
 TEST_F(ConsoleOverlayTest, TypedLineRunsThroughTheEngineConsole) {
@@ -135,10 +147,51 @@ TEST_F(ConsoleOverlayTest, HistoryRecallAndBackspace) {
 
 TEST_F(ConsoleOverlayTest, ScrollBackKeepsOnlyTheNewestLines) {
   Key(SDL_SCANCODE_GRAVE);
-  for (int i = 1; i <= 10; ++i) Run("timescale " + std::to_string(i));  // 20 lines
+  const int runs = static_cast<int>(ConsoleOverlay::kScrollBackLines) / 2 + 4;  // two lines each: 8 too many
+  for (int i = 1; i <= runs; ++i) Run("timescale " + std::to_string(i % 100));  // at most 100
   EXPECT_EQ(overlay.Lines().size(), ConsoleOverlay::kScrollBackLines);
   EXPECT_EQ(overlay.Lines().front(), "> timescale 5");
-  EXPECT_EQ(overlay.Lines().back(), "time scale 10");
+  EXPECT_EQ(overlay.Lines().back(), "time scale " + std::to_string(runs % 100));
+}
+
+// An answer longer than the panel (the command list) is read by paging back with PageUp or the wheel;
+// PageDown comes back, scrolling stops at either end, and the next command shows its answer at once.
+TEST_F(ConsoleOverlayTest, PageUpAndTheWheelScrollBackThroughAnAnswerTallerThanThePanel) {
+  GlyphAtlas atlas;
+  std::string error;
+  ASSERT_TRUE(atlas.LoadFile(GlyphAtlas::DefaultFont(), error)) << error;
+  for (const char* name : {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel"})
+    engine.GetConsole().Register(name, {}, std::string(name) + " command", [](const ConsoleArgs&) {
+      return ConsoleResult{true, ""};
+    });
+  Key(SDL_SCANCODE_GRAVE);
+  Run("help");
+  constexpr std::size_t kRows = 5;  // a small panel: the prompt and four answer rows
+  auto rows = [&] { return overlay.VisibleRows(atlas, 2000.0f, kRows); };
+  auto top = [&] { return rows().front(); };
+  const std::u32string newest = top();
+  EXPECT_EQ(rows().back(), U"> _");
+  ASSERT_EQ(overlay.Lines().front(), "> help");  // every line of the list is kept
+
+  Key(SDL_SCANCODE_PAGEUP);
+  std::vector<std::u32string> paged = rows();
+  EXPECT_EQ(paged[paged.size() - 2], ConsoleOverlay::kNewerBelow) << "it says there is more below";
+  EXPECT_NE(top(), newest);
+  for (int i = 0; i < 40; ++i) Key(SDL_SCANCODE_PAGEUP);
+  EXPECT_EQ(top(), U"> help") << "paged back to the start, and no further";
+  for (int i = 0; i < 40; ++i) Key(SDL_SCANCODE_PAGEDOWN);
+  EXPECT_EQ(top(), newest);
+  EXPECT_EQ(overlay.ScrolledRows(), 0u);
+
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = 1;
+  overlay.HandleEvent(wheel);
+  EXPECT_EQ(overlay.ScrolledRows(), ConsoleOverlay::kWheelRows);
+  rows();
+  Run("timescale 1");
+  EXPECT_EQ(overlay.ScrolledRows(), 0u);
+  EXPECT_EQ(rows()[kRows - 2], U"time scale 1");
 }
 
 // A line longer than the panel is wide wraps into rows that fit, words kept whole; the prompt stays the

@@ -157,6 +157,29 @@ TEST_F(Render, EachQualityLevelLooksDifferentAndSwitchesAtOnce) {
   for (std::size_t i = 1; i < shots.size(); ++i) EXPECT_NE(shots[i].Bytes(), shots[i - 1].Bytes()) << i;
 }
 
+TEST_F(Render, ProgramsBuiltAtFirstUseDrawTheSamePictureAsProgramsBuiltAhead) {
+  // Every kind of program draws here: lit meshes, a faded one, a decal, a particle, the present.
+  Scene& s = Load([this](Scene& s) { BuildArena(s); });
+  s.Find("Box")->GetComponent<MeshRenderer>()->SetFade(0.5f);
+  s.System<DecalSystem>().Add({0.0f, 0.0f, -1.2f}, 1.0f, Rgb(0xF0E020), 30.0f);
+  s.CreateObject("Sparks").AddComponent<ParticleSystem>().Particles().push_back(
+      {{0.0f, 3.4f, 0.0f}, Rgb(0xFF20FF), 0.8f});
+  std::string error;
+  auto ahead = Renderer::Create(engine, window, quality, error);
+  ASSERT_TRUE(ahead) << error;
+  int built = 0;
+  while (ahead->BuildPendingProgram() && built < 100) ++built;
+  EXPECT_GT(built, 0);
+  EXPECT_FALSE(ahead->BuildPendingProgram()) << "every program is built once";
+  engine.RunFrame(1.0 / 60);
+  for (int level = 0; level < quality->Count(); ++level) {
+    quality->SetQualityLevel(level);
+    PixelImage atFirstUse = renderer->Capture(engine);
+    PixelImage builtAhead = ahead->Capture(engine);
+    EXPECT_TRUE(atFirstUse.Bytes() == builtAhead.Bytes()) << quality->Current().name << " differs";
+  }
+}
+
 TEST_F(Render, OnACpuRasteriserHighAndUltraSmoothEdgesAndStillLookLikeThemselves) {
   quality->AdaptToRenderer("llvmpipe (LLVM 15.0.6, 256 bits)", engine.GetLog());
   Load([this](Scene& s) { BuildArena(s); });
