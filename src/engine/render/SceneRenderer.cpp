@@ -97,6 +97,7 @@ SceneRenderer::~SceneRenderer() {
     if (a) glDeleteVertexArrays(1, &a);
   if (dummyShadow) glDeleteTextures(1, &dummyShadow);
   if (exactSampler) glDeleteSamplers(1, &exactSampler);
+  if (shadowTexelSampler) glDeleteSamplers(1, &shadowTexelSampler);
 }
 
 int SceneRenderer::VariantFor(int taps) { return taps >= 9 ? 3 : taps >= 4 ? 2 : taps >= 1 ? 1 : 0; }
@@ -131,6 +132,14 @@ bool SceneRenderer::Init(std::string& error, ShaderBinaryCache* cache) {
                     std::string(shaders::kFadedDefines) + shaders::LightingDefines(taps[v]), &meshPrograms[v]});
   for (int i = 0; i < 2; ++i)  // depth and present
     if (!Build(lazy[static_cast<std::size_t>(i)], error)) return false;
+  // The shadow map read texel by texel, compared: the wider filters are weighed from these.
+  glGenSamplers(1, &shadowTexelSampler);
+  glSamplerParameteri(shadowTexelSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glSamplerParameteri(shadowTexelSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glSamplerParameteri(shadowTexelSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(shadowTexelSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(shadowTexelSampler, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glSamplerParameteri(shadowTexelSampler, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
   // The present at the screen's size, and the edge smoothing's reads at texel centres, take each texel
   // unfiltered (and as it is stored, when the decode switch exists): a filtered read costs a CPU
   // rasteriser about twice as much. (texelFetch would ignore the decode switch.)
@@ -328,6 +337,7 @@ void SceneRenderer::SetLighting(ShaderProgram& p, const Lighting& l) {
   Uniform(p, "uFogRange", l.fogRange);
   Uniform(p, "uShadowMatrix", l.shadowMatrix);
   glUniform1i(p.Uniform("uShadowMap"), 1);
+  glUniform1i(p.Uniform("uShadowTexels"), 3);
   glUniform1f(p.Uniform("uShadowTexel"), l.shadowTexel);
   glUniform1f(p.Uniform("uShadowOffset"), l.shadowOffset);
 }
@@ -609,6 +619,9 @@ void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 sc
   glFrontFace(GL_CCW);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadows ? shadowTexture : dummyShadow);
+  glActiveTexture(GL_TEXTURE3);
+  glBindTexture(GL_TEXTURE_2D, shadows ? shadowTexture : dummyShadow);
+  glBindSampler(3, shadowTexelSampler);
   glActiveTexture(GL_TEXTURE0);
 
   // The big meshes' depths first, then shading: a pixel of floor, wall or stand is lit once however
@@ -649,6 +662,14 @@ void SceneRenderer::Draw(const Scene& scene, const Camera& camera, glm::ivec2 sc
 #ifndef RB_GLES
   glDisable(GL_FRAMEBUFFER_SRGB);
 #endif
+  // Nothing stays on the shadow units: the present and the UI then bind one texture, which a CPU
+  // rasteriser draws through its fast path for plain textured quads.
+  glBindSampler(3, 0);
+  glActiveTexture(GL_TEXTURE3);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -771,49 +792,55 @@ void SceneRenderer::Present(glm::ivec2 screen, PassStats& stats) {
     return;
   }
 #endif
-  // A full-screen draw: the edge smoothing, or the stored (already encoded) values drawn as they are.
-  // A blit between the sRGB target and the window's format would do the latter too, but a CPU
+  // A full-screen draw of the stored (already encoded) values as they are, then the edge smoothing on
+  // top. A blit between the sRGB target and the window's format would do the former too, but a CPU
   // rasteriser runs it through its own internal shaders, compiled at the first frame (half of the
   // time to the first picture); GL ES converts sRGB on every blit, so there it is always a draw.
   onScreen();
-  ShaderProgram& p = smooth ? Ready(fxaaPrograms[smoothing >= 2 ? 1 : 0]) : presentProgram;
-  p.Use();
-  glUniform1i(p.Uniform("uScene"), 0);
-  // The smoothing looks at the pixel and its neighbours at their texel centres when the target is the
-  // screen's size: through the unfiltered sampler on unit 2, the same values at a quarter of the reads.
-  const bool exactSmooth = smooth && size == screen;
-  if (smooth) {
-    glUniform2f(p.Uniform("uTexel"), 1.0f / static_cast<float>(size.x), 1.0f / static_cast<float>(size.y));
-    glUniform1i(p.Uniform("uSceneExact"), exactSmooth ? 2 : 0);
-  }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, sceneTexture);
-  if (exactSmooth) {
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, sceneTexture);
-    glBindSampler(2, exactSampler);
-    glActiveTexture(GL_TEXTURE0);
+#ifndef RB_GLES
+  if (skipDecode) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+#endif
+  auto fullScreen = [&](ShaderProgram& p) {
+    glUniform1i(p.Uniform("uScene"), 0);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    ++stats.drawCalls;
+    ++stats.triangles;
+  };
+  // At the screen's size every read is at a texel's centre: the unfiltered sampler gives the same
+  // values for a quarter of the texel reads.
+  const bool exact = size == screen;
+  presentProgram.Use();
+  if (exact) glBindSampler(0, exactSampler);
+  fullScreen(presentProgram);
+  if (exact) glBindSampler(0, 0);
+  if (smooth) {
+    // It draws only the pixels on an edge, over the copy: a CPU rasteriser skips the rest of its work
+    // for every block of pixels without one, which is most of the screen.
+    ShaderProgram& p = Ready(fxaaPrograms[smoothing >= 2 ? 1 : 0]);
+    p.Use();
+    glUniform2f(p.Uniform("uTexel"), 1.0f / static_cast<float>(size.x), 1.0f / static_cast<float>(size.y));
+    glUniform1i(p.Uniform("uSceneExact"), exact ? 2 : 0);
+    if (exact) {
+      glActiveTexture(GL_TEXTURE2);
+      glBindTexture(GL_TEXTURE_2D, sceneTexture);
+      glBindSampler(2, exactSampler);
+      glActiveTexture(GL_TEXTURE0);
+    }
+    fullScreen(p);
+    if (exact) {
+      glBindSampler(2, 0);
+      glActiveTexture(GL_TEXTURE2);
+      glBindTexture(GL_TEXTURE_2D, 0);
+      glActiveTexture(GL_TEXTURE0);
+    }
   }
 #ifndef RB_GLES
-  const bool exact = !smooth && size == screen;  // skipDecode holds here
-  if (skipDecode) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
-  if (exact) glBindSampler(0, exactSampler);
-#endif
-  glBindVertexArray(emptyVao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  glBindVertexArray(0);
-#ifndef RB_GLES
-  if (exact) glBindSampler(0, 0);
   if (skipDecode) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_DECODE_EXT);
 #endif
-  if (exactSmooth) {
-    glBindSampler(2, 0);
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glActiveTexture(GL_TEXTURE0);
-  }
-  ++stats.drawCalls;
-  ++stats.triangles;
 }
 
 }  // namespace rb

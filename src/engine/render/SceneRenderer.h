@@ -130,11 +130,12 @@ class SceneRenderer {
   std::vector<LazyProgram> lazy;
   ShaderProgram& Ready(ShaderProgram& program);
   bool Build(LazyProgram& entry, std::string& error);
-  unsigned int exactSampler = 0;  // unfiltered, decoding skipped: the present at the screen's size
-  bool windowTakesScene = false;  // the window's buffer stores sRGB and has depth: see `direct`
-  bool direct = false;            // this frame's scene is drawn straight into the window
-  bool skipDecode = false;        // the driver can read the sRGB target's stored values as they are
-  int smoothing = 0;              // the last drawn level's edge smoothing, for Present
+  unsigned int shadowTexelSampler = 0;  // nearest, compared: the 4-tap filter's reads (unit 3)
+  unsigned int exactSampler = 0;        // unfiltered, decoding skipped: the present at the screen's size
+  bool windowTakesScene = false;        // the window's buffer stores sRGB and has depth: see `direct`
+  bool direct = false;                  // this frame's scene is drawn straight into the window
+  bool skipDecode = false;              // the driver can read the sRGB target's stored values as they are
+  int smoothing = 0;                    // the last drawn level's edge smoothing, for Present
   MeshCache meshes;
   BatchList opaque, faded, transparent, shadowCasters,
       stillCasters;                  // faded: solid but dithered, drawn by fadedPrograms

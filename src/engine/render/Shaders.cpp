@@ -12,7 +12,9 @@
   "uniform vec3 uFogColour;\n"                                                                           \
   "uniform vec2 uFogRange;\n"                                                                            \
   "uniform sampler2DShadow uShadowMap;\n"                                                                \
+  "uniform sampler2DShadow uShadowTexels;  // the same map, unfiltered\n"                                \
   "uniform float uShadowTexel;\n"                                                                        \
+  "float Tap(float x, float y, float z) { return texture(uShadowTexels, vec3(x, y, z)); }\n"             \
   "float ShadowFactor(vec3 c) {\n"                                                                       \
   "#if SHADOW_TAPS == 0\n"                                                                               \
   "  return 1.0;\n"                                                                                      \
@@ -20,11 +22,18 @@
   "#if SHADOW_TAPS == 1\n"                                                                               \
   "  float sum = texture(uShadowMap, c);\n"                                                              \
   "#elif SHADOW_TAPS == 4\n"                                                                             \
-  "  float t = 0.5 * uShadowTexel;\n"                                                                    \
-  "  float sum = 0.25 * (texture(uShadowMap, vec3(c.xy + vec2(-t, -t), c.z)) +\n"                        \
-  "                      texture(uShadowMap, vec3(c.xy + vec2(t, -t), c.z)) +\n"                         \
-  "                      texture(uShadowMap, vec3(c.xy + vec2(-t, t), c.z)) +\n"                         \
-  "                      texture(uShadowMap, vec3(c.xy + vec2(t, t), c.z)));\n"                          \
+  "  // Four filtered taps half a texel apart, as nine unfiltered ones: along each axis they weigh\n"    \
+  "  // the three texels around by ((1-g)/2, 1/2, g/2), and nine texel reads cost less than 16.\n"       \
+  "  vec2 w = c.xy / uShadowTexel - 1.0;\n"                                                              \
+  "  vec2 k = floor(w);\n"                                                                               \
+  "  vec2 g = w - k;\n"                                                                                  \
+  "  vec3 x = (k.x + vec3(0.5, 1.5, 2.5)) * uShadowTexel;\n"                                             \
+  "  vec3 y = (k.y + vec3(0.5, 1.5, 2.5)) * uShadowTexel;\n"                                             \
+  "  vec3 wx = vec3(1.0 - g.x, 1.0, g.x);\n"                                                             \
+  "  vec3 rows = vec3(dot(wx, vec3(Tap(x.x, y.x, c.z), Tap(x.y, y.x, c.z), Tap(x.z, y.x, c.z))),\n"      \
+  "                   dot(wx, vec3(Tap(x.x, y.y, c.z), Tap(x.y, y.y, c.z), Tap(x.z, y.y, c.z))),\n"      \
+  "                   dot(wx, vec3(Tap(x.x, y.z, c.z), Tap(x.y, y.z, c.z), Tap(x.z, y.z, c.z))));\n"     \
+  "  float sum = 0.25 * dot(rows, vec3(1.0 - g.y, 1.0, g.y));\n"                                         \
   "#else\n"                                                                                              \
   "  // Nine filtered taps a texel apart, as four: along each axis they weigh the four texels around\n"  \
   "  // (1-f, 1, 1, f), which two filtered taps give exactly, each placed and weighted for its pair.\n"  \
@@ -317,9 +326,9 @@ void main() {
 )";
 
 // Edge smoothing after the scene is drawn, in place of multisampling on a CPU rasteriser (a quarter
-// of the cost at 4x): each pixel looks at its four diagonal neighbours and, on an edge, blends along
-// it. It reads the target's stored sRGB values (decoding skipped), which is the perceptual space the
-// edge test wants, and writes them as they are; without the skip it decodes and encodes itself.
+// of the cost at 4x), over a plain copy of it: each pixel looks at its four diagonal neighbours and,
+// on an edge, blends along it. It reads the target's stored sRGB values (decoding skipped), which is the perceptual
+// space the edge test wants, and writes them as they are; without the skip it decodes and encodes itself.
 const char* const kFxaaFragment = R"(
 #ifndef FXAA_SPAN
 #define FXAA_DECODED 0
@@ -352,10 +361,9 @@ void main() {
   float se = Luma(LoadTexel(vUv + vec2(uTexel.x, uTexel.y)));
   float lo = min(lm, min(min(nw, ne), min(sw, se)));
   float hi = max(lm, max(max(nw, ne), max(sw, se)));
-  if (hi - lo < max(FXAA_EDGE_MIN, hi * FXAA_EDGE_THRESHOLD)) {
-    fragColour = vec4(m, 1.0);
-    return;
-  }
+  // Not on an edge: the plain copy drawn before stays. (A CPU rasteriser runs both sides of a branch,
+  // but stops work on a block of pixels once all of them are discarded.)
+  if (hi - lo < max(FXAA_EDGE_MIN, hi * FXAA_EDGE_THRESHOLD)) discard;
   vec2 dir = vec2((sw + se) - (nw + ne), (nw + sw) - (ne + se));
   float reduce = max((nw + ne + sw + se) * (0.25 / 8.0), 1.0 / 128.0);
   float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
