@@ -1,5 +1,6 @@
 #include "fighters/CloseQuarters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -58,13 +59,15 @@ bool CloseQuarters::Weapon(glm::vec3& from, glm::vec3& to) const {
     const auto* spawner = weapon.GetComponent<SwordBloodSpawner>();
     const auto* striking = weapon.GetComponent<Collider>();
     if (!weapon.ActiveInHierarchy() || !spawner || spawner->Dropped() || !striking) continue;
-    float reach = striking->Center().z;
-    reach += striking->Shape() == ColliderShape::Box ? striking->Size().z * 0.5f : striking->Radius();
+    // The striking part (blade, head, tines) is what must not go through: a long haft may, so that a
+    // fork's tines beyond a fighter pressed close still sweep into its body and the blow lands.
+    const float half = striking->Shape() == ColliderShape::Box ? striking->Size().z * 0.5f : striking->Radius();
+    const float reach = striking->Center().z + half;
     if (reach < kShortest) return false;
     const Transform& w = weapon.GetTransform();
     const Transform& h = hand->GetTransform();
     const glm::quat toHand = glm::inverse(h.Rotation());
-    from = toHand * (w.TransformPoint({0.0f, 0.0f, kGrip}) - h.Position());
+    from = toHand * (w.TransformPoint({0.0f, 0.0f, std::max(kGrip, striking->Center().z - half)}) - h.Position());
     to = toHand * (w.TransformPoint({0.0f, 0.0f, reach}) - h.Position());
     return true;
   }
