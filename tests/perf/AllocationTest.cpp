@@ -108,29 +108,39 @@ TEST(Allocations, AMatchOfThePlayerAgainstFiveEnemiesAllocatesNothingOnceRunning
   std::string error;
   ASSERT_TRUE(InstallHeadlessGame(engine, options, error)) << error;
   engine.Service<PrefsStore>()->SetInt("levelup", 8, false);  // five enemies
+  // A match that runs past 30 s (most five-enemy matches are over sooner) and in which every blood
+  // spray has had its first use by the end of the warm-up.
+  engine.GetRandom().Seed(3);
   AutoplayBot::Of(engine).SetEnabled(true);
   engine.Scenes().LoadNow("Game");
-  // The warm-up: the countdown, then 24.5 seconds of fighting. Whatever grows once and is then kept
+  // The warm-up: the countdown, then 22 seconds of fighting. Whatever grows once and is then kept
   // grows in it: the blood pool's first batch of each spray, each weapon's swing lists and each
   // fighter's sequence list at their first use, the sequence frames' free lists at a knockdown's
   // first get-up, the physics world's pair, touch and solver arrays at the largest pile-up so far.
   // What is measured after it is the steady state of a brawl: swings, blows on bodies and guards,
   // blood, knockdowns, all of which must allocate nothing. A death is not part of it (the dropped
-  // weapon and the corpse's records are made then, once a fighter), so the window holds none.
-  engine.RunSeconds(27.5);
+  // weapon and the corpse's records are made then, once a fighter): the measure is the first window
+  // after the warm-up with no death in it and a blow landed, so that a change to the fight's course
+  // (which any change to the game's feel makes) moves the window, not the test's verdict.
+  engine.RunSeconds(25.0);
   GameManager* match = engine.CurrentScene()->FindFirst<GameManager>();
   ASSERT_NE(match, nullptr);
-  ASSERT_FALSE(match->MatchEnded()) << "the match must still run while it is measured";
-  const BrawlState before = Brawl(*engine.CurrentScene());
-  allocations = 0;
-  counting = true;
+  // A match over in the warm-up leaves the bot's next one in its countdown, whose first uses would be
+  // counted as if they were the steady state.
+  ASSERT_TRUE(match->gameStarted && !match->MatchEnded())
+      << "the seeded match ended in the warm-up (a change to the fight's course shortened it): seed a longer one";
   const int frames = 120;
-  for (int i = 0; i < frames; ++i) engine.RunFrame(1.0 / 60.0);
-  counting = false;
-  const BrawlState after = Brawl(*engine.CurrentScene());
-  EXPECT_FALSE(match->MatchEnded());
-  ASSERT_EQ(after.dead, before.dead) << "a fighter died in the window: move it (the warm-up) off the death";
-  ASSERT_LT(after.health, before.health) << "no blow landed in the window: it would prove little";
+  bool measured = false;
+  while (!measured && !match->MatchEnded()) {
+    const BrawlState before = Brawl(*engine.CurrentScene());
+    allocations = 0;
+    counting = true;
+    for (int i = 0; i < frames && !match->MatchEnded(); ++i) engine.RunFrame(1.0 / 60.0);
+    counting = false;
+    const BrawlState after = Brawl(*engine.CurrentScene());
+    measured = !match->MatchEnded() && after.dead == before.dead && after.health < before.health;
+  }
+  ASSERT_TRUE(measured) << "the match ended before a window with a blow and no death: play a longer one";
   const double perFrame = static_cast<double>(allocations.load()) / frames;
   std::printf("steady-state heap allocations: %.1f a frame (%ld in %d frames)\n", perFrame, allocations.load(), frames);
   EXPECT_EQ(allocations.load(), 0) << "allocations in " << frames << " frames (RB_ALLOC_TRACE=1 prints where)";

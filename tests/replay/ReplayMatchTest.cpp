@@ -146,7 +146,9 @@ TEST(ReplayMatchTest, WatchingAWonMatchPaysNothingIntoTheSaves) {
   rb::testing::TempDir dir;  // its own folder: suites run side by side on one machine
   auto game = MakeGame(dir.Path());
   std::shared_ptr<const Replay> replay;
-  for (std::uint64_t seed = 1; seed < 10 && (!replay || replay->result != "win"); ++seed)
+  // The bot wins about one sword match in five at the first levels: any change to the physics moves
+  // which seeds those are, so the search reaches far enough not to come up empty by chance.
+  for (std::uint64_t seed = 1; seed < 40 && (!replay || replay->result != "win"); ++seed)
     replay = RecordBotMatch(*game, "Game", "sword", seed);
   ASSERT_NE(replay, nullptr);
   ASSERT_EQ(replay->result, "win");

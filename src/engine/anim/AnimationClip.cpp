@@ -116,10 +116,11 @@ double AnimationClip::Wrap(double time) const {
   return std::clamp(time, 0.0, length);
 }
 
-glm::quat AnimationClip::SampleRotation(int bone, double time) const {
+glm::quat AnimationClip::SampleRotation(int bone, double time) const { return RotationAt(bone, Wrap(time)); }
+
+glm::quat AnimationClip::RotationAt(int bone, double t) const {
   const auto& keys = tracks[static_cast<std::size_t>(bone)];
   if (keys.empty()) return glm::quat(1, 0, 0, 0);
-  double t = Wrap(time);
   if (t <= keys.front().time) return keys.front().rotation;
   if (t >= keys.back().time) return keys.back().rotation;
   auto next = std::upper_bound(keys.begin(), keys.end(), t, [](double v, const RotationKey& k) { return v < k.time; });
@@ -128,9 +129,10 @@ glm::quat AnimationClip::SampleRotation(int bone, double time) const {
   return glm::slerp(prev->rotation, next->rotation, a);
 }
 
-float AnimationClip::SampleHeight(double time) const {
+float AnimationClip::SampleHeight(double time) const { return HeightAt(Wrap(time)); }
+
+float AnimationClip::HeightAt(double t) const {
   if (heights.empty()) return 0.0f;
-  double t = Wrap(time);
   if (t <= heights.front().time) return heights.front().offset;
   if (t >= heights.back().time) return heights.back().offset;
   auto next =
@@ -141,8 +143,10 @@ float AnimationClip::SampleHeight(double time) const {
 }
 
 void AnimationClip::SamplePose(double time, Pose& out) const {
-  for (std::size_t b = 0; b < kBoneCount; ++b) out.rotations[b] = SampleRotation(static_cast<int>(b), time);
-  out.height = SampleHeight(time);
+  // Every track reads the clip at the same wrapped time: it is worked out once for the pose.
+  const double t = Wrap(time);
+  for (std::size_t b = 0; b < kBoneCount; ++b) out.rotations[b] = RotationAt(static_cast<int>(b), t);
+  out.height = HeightAt(t);
 }
 
 bool AnimationClip::CollectEvents(double from, double to, bool includeFrom, std::vector<const ClipEvent*>& out) const {

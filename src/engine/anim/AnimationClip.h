@@ -61,6 +61,8 @@ class AnimationClip {
 
  private:
   double Wrap(double time) const;
+  glm::quat RotationAt(int bone, double wrapped) const;  // SampleRotation at an already wrapped time
+  float HeightAt(double wrapped) const;
 
   std::string name;
   double length;

@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include "engine/render/Gl.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -257,10 +259,9 @@ void Window::WaitForNextFrame() {
     std::uint64_t due = lastPresent + period;
     std::uint64_t now = SDL_GetPerformanceCounter();
     if (now < due) {
-      std::uint64_t ms = (due - now) * 1000 / freq;
-      if (ms > 1) SDL_Delay(static_cast<Uint32>(ms - 1));
-      while (SDL_GetPerformanceCounter() < due) {
-      }
+      // One sleep for the whole wait (the kernel wakes us well within a tenth of a millisecond): a spin
+      // for the last millisecond took a core from a CPU rasteriser still drawing the last frame.
+      std::this_thread::sleep_for(std::chrono::nanoseconds((due - now) * 1'000'000'000 / freq));
       // Stay on the beat unless we fell a whole frame behind.
       lastPresent = due;
       return;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/physics/Broadphase.h"
 #include "engine/physics/Contact.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -214,6 +215,15 @@ struct ConvexPairCreateFunc : btCollisionAlgorithmCreateFunc {
   static int AlgorithmSize();  // the largest algorithm it makes, for the dispatcher's pool
 };
 
+// Bullet's dispatcher, which passes over a pair whose bounds no longer meet while its manifolds are
+// empty: the broadphase keeps pairs while their (larger) leaves overlap, and a pair that far apart can
+// make no contact point (the bounds already reach the contact distance past each shape).
+struct PairDispatcher : btCollisionDispatcher {
+  using btCollisionDispatcher::btCollisionDispatcher;
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+  btManifoldArray manifolds;  // scratch
+};
+
 struct PhysicsWorld::Impl {
   explicit Impl(Scene& scene);
   ~Impl();
@@ -221,8 +231,8 @@ struct PhysicsWorld::Impl {
   Scene& scene;
   ConvexPairCreateFunc convexPairs;  // outlives the dispatcher that uses it
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher;
-  btDbvtBroadphase broadphase;
+  PairDispatcher dispatcher;
+  Broadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   SolverWorld world;
   struct OverlapFilter : btOverlapFilterCallback {

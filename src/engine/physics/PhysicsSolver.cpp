@@ -227,6 +227,7 @@ void SolverWorld::createPredictiveContacts(btScalar timeStep) {
     btRigidBody& body = *m_nonStaticRigidBodies[i];
     body.setHitFraction(1);
     if (!body.isActive() || body.isStaticOrKinematicObject()) continue;
+    if (body.getCcdSquareMotionThreshold() == 0) continue;  // never swept: no need of its next pose
     btTransform predicted;
     body.predictIntegratedTransform(timeStep, predicted);
     if (!MovesFast(*this, body, predicted)) continue;

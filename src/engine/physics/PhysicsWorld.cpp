@@ -15,6 +15,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+#include <LinearMath/btAabbUtil2.h>
 
 #include <algorithm>
 #include <cmath>
@@ -70,9 +71,26 @@ btDefaultCollisionConstructionInfo CollisionInfo() {
 }
 }  // namespace
 
+void PairDispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                                  const btDispatcherInfo& info) {
+  const btBroadphaseProxy& a = *pair.m_pProxy0;
+  const btBroadphaseProxy& b = *pair.m_pProxy1;
+  if (!TestAabbAgainstAabb2(a.m_aabbMin, a.m_aabbMax, b.m_aabbMin, b.m_aabbMax)) {
+    if (!pair.m_algorithm) return;
+    auto& self = static_cast<PairDispatcher&>(dispatcher);
+    self.manifolds.resize(0);
+    pair.m_algorithm->getAllContactManifolds(self.manifolds);
+    bool empty = true;
+    for (int i = 0; i < self.manifolds.size() && empty; ++i) empty = self.manifolds[i]->getNumContacts() == 0;
+    if (empty) return;  // else the algorithm drops the points that came apart
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 PhysicsWorld::Impl::Impl(Scene& s)
     : scene(s), config(CollisionInfo()), dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
   InstallChildFilter();
+  dispatcher.setNearCallback(&PairDispatcher::NearCallback);
   const int convex[] = {SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE};
   for (int x : convex)
     for (int y : convex)
