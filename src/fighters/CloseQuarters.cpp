@@ -49,9 +49,10 @@ bool CloseQuarters::Weapon(glm::vec3& from, glm::vec3& to) const {
   if (!hand) return false;
   for (Transform* child : hand->GetTransform().Children()) {
     SceneObject& weapon = child->Object();
+    if (!weapon.ActiveInHierarchy()) continue;  // the hand's other weapons hide; no search for them
     const auto* spawner = weapon.GetComponent<SwordBloodSpawner>();
     const auto* striking = weapon.GetComponent<Collider>();
-    if (!weapon.ActiveInHierarchy() || !spawner || spawner->Dropped() || !striking) continue;
+    if (!spawner || spawner->Dropped() || !striking) continue;
     float reach = striking->Center().z;
     reach += striking->Shape() == ColliderShape::Box ? striking->Size().z * 0.5f : striking->Radius();
     if (reach < kShortest) return false;
