@@ -1,5 +1,7 @@
 #include "fighters/CloseQuarters.h"
 
+#include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/Animator.h"
@@ -31,16 +33,21 @@ void CloseQuarters::OnFirstFrame() {
   if (!animator) animator = Object().GetComponent<Animator>();
 }
 
-bool CloseQuarters::Swinging() const {
+bool CloseQuarters::Swinging() {
   const Animator* a = animator.Get();
-  if (!a || !a->IsActiveAndEnabled()) return false;
+  if (!a || !a->IsActiveAndEnabled() || !a->Controller()) return false;
+  // The layer that plays the attacks, found once.
+  if (swingLayer < 0) {
+    const auto& layers = a->Controller()->Layers();
+    for (std::size_t i = 0; i < layers.size() && swingLayer < 0; ++i)
+      for (const auto& state : layers[i].states)
+        if (StartsWithAttack(state.name)) swingLayer = static_cast<int>(i);
+    if (swingLayer < 0) return false;
+  }
   // From the trigger through the cross-fade back: the wind-up is where a blade held too far out first
   // goes through a body pressed against the wielder.
-  for (int i = 0; i < a->LayerCount(); ++i) {
-    const Animator::LayerStatus st = a->Status(i);
-    if (StartsWithAttack(st.state) || (st.fade < 1.0f && StartsWithAttack(st.fadingFrom))) return true;
-  }
-  return false;
+  const Animator::LayerStatus st = a->Status(swingLayer);
+  return StartsWithAttack(st.state) || (st.fade < 1.0f && StartsWithAttack(st.fadingFrom));
 }
 
 bool CloseQuarters::Weapon(glm::vec3& from, glm::vec3& to) const {
@@ -53,57 +60,74 @@ bool CloseQuarters::Weapon(glm::vec3& from, glm::vec3& to) const {
     const auto* spawner = weapon.GetComponent<SwordBloodSpawner>();
     const auto* striking = weapon.GetComponent<Collider>();
     if (!spawner || spawner->Dropped() || !striking) continue;
-    float reach = striking->Center().z;
-    reach += striking->Shape() == ColliderShape::Box ? striking->Size().z * 0.5f : striking->Radius();
+    // The striking part (blade, head, tines) is what must not go through: a long haft may, so that a
+    // fork's tines beyond a fighter pressed close still sweep into its body and the blow lands.
+    const float half = striking->Shape() == ColliderShape::Box ? striking->Size().z * 0.5f : striking->Radius();
+    const float reach = striking->Center().z + half;
     if (reach < kShortest) return false;
     const Transform& w = weapon.GetTransform();
     const Transform& h = hand->GetTransform();
     const glm::quat toHand = glm::inverse(h.Rotation());
-    from = toHand * (w.TransformPoint({0.0f, 0.0f, kGrip}) - h.Position());
+    from = toHand * (w.TransformPoint({0.0f, 0.0f, std::max(kGrip, striking->Center().z - half)}) - h.Position());
     to = toHand * (w.TransformPoint({0.0f, 0.0f, reach}) - h.Position());
     return true;
   }
   return false;
 }
 
-SceneObject* CloseQuarters::Nearest(float reach) const {
-  const Transform& self = GetTransform();
-  const glm::vec3 at = self.Position();
-  glm::vec3 facing = self.Forward();
-  facing.y = 0.0f;
+float CloseQuarters::Distance(const FighterHealth& health, float reach, const glm::vec2& facing) const {
+  const SceneObject& other = health.Object();
+  const glm::vec3 at = GetTransform().Position();
+  const glm::vec3 p = other.GetTransform().Position();
+  const glm::vec2 to(p.x - at.x, p.z - at.z);
+  // The cheap tests first: in a crowd most fighters are out of reach.
+  if (std::abs(to.x) >= reach || std::abs(to.y) >= reach) return -1.0f;
+  const float d = glm::length(to);
+  if (d >= reach || d < 1e-4f || glm::dot(to / d, facing) < kFrontCosine) return -1.0f;
+  if (&other == &Object() || health.DeathHandled() || !health.IsActiveAndEnabled()) return -1.0f;
+  // A fighter lying on the ground has no upright body to keep clear of.
+  if (const RagdollRig* r = other.GetComponent<RagdollRig>(); r && r->IsKnockedDown()) return -1.0f;
+  return d;
+}
+
+SceneObject* CloseQuarters::Nearest(float reach) {
+  glm::vec3 forward = GetTransform().Forward();
+  const glm::vec2 facing(forward.x, forward.z);
   if (glm::length(facing) < 1e-4f) return nullptr;
-  facing = glm::normalize(facing);
+  const glm::vec2 f = glm::normalize(facing);
+  // The one found last stays the one while it is still there; the crowd is looked through again every
+  // few frames, which is soon enough for someone stepping in at a walk.
+  if (const FighterHealth* kept = target ? target->GetComponent<FighterHealth>() : nullptr; kept && searchIn > 0) {
+    --searchIn;
+    return Distance(*kept, reach, f) >= 0.0f ? target.Get() : nullptr;
+  }
+  if (!target && searchIn > 0) {
+    --searchIn;
+    return nullptr;
+  }
+  searchIn = kSearchEvery - 1;
   SceneObject* best = nullptr;
   float nearest = reach;
-  for (FighterHealth* health : GetScene().Kept<FighterHealth>()) {
-    SceneObject& other = health->Object();
-    if (&other == &Object() || health->DeathHandled() || !health->IsActiveAndEnabled()) continue;
-    glm::vec3 to = other.GetTransform().Position() - at;
-    to.y = 0.0f;
-    const float d = glm::length(to);
-    if (d >= nearest || d < 1e-4f || glm::dot(to / d, facing) < kFrontCosine) continue;
-    // A fighter lying on the ground has no upright body to keep clear of. (Asked only of those near
-    // enough: finding the rig is a search of the fighter's components, and a crowd swings a lot.)
-    if (const RagdollRig* r = other.GetComponent<RagdollRig>(); r && r->IsKnockedDown()) continue;
-    nearest = d;
-    best = &other;
-  }
+  for (const FighterHealth* health : GetScene().Kept<FighterHealth>())
+    if (const float d = Distance(*health, nearest, f); d >= 0.0f) {
+      nearest = d;
+      best = &health->Object();
+    }
   return best;
 }
 
 void CloseQuarters::OnFrame() {
-  target = nullptr;
   RagdollRig* r = rig.Get();
-  if (!r || !r->Built() || !r->IsActiveAndEnabled() || r->Mode() != RagdollMode::Animated) return;
+  SceneObject* other = nullptr;
   // The arm coming back from a blow, after the swing's state has ended, can still cross the body.
   const double now = GetTime().GameTime();
   if (Swinging()) lastSwing = now;
-  if (lastSwing < 0.0 || now - lastSwing > kLinger) return;
   glm::vec3 from, to;
-  if (!Weapon(from, to)) return;
-  SceneObject* other = Nearest(kArmReach + glm::length(to) + kBodyRadius);
-  if (!other) return;
+  if (r && r->Built() && r->IsActiveAndEnabled() && r->Mode() == RagdollMode::Animated && lastSwing >= 0.0 &&
+      now - lastSwing <= kLinger && Weapon(from, to))
+    other = Nearest(kArmReach + glm::length(to) + kBodyRadius);
   target = other;
+  if (!other) return;
   const glm::vec3 axis = other->GetTransform().Position();
   const Skeleton* skeleton = other->GetComponent<Skeleton>();
   const float height = kFighterHeight * (skeleton ? skeleton->Scale() : 1.0f);

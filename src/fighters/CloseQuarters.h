@@ -14,6 +14,7 @@
 namespace rb {
 
 class Animator;
+class FighterHealth;
 class RagdollRig;
 class SceneObject;
 
@@ -32,6 +33,8 @@ class CloseQuarters : public Behaviour {
   static constexpr float kShortest = 0.35f;
   // Seconds after a swing's state has ended during which the arm's way back is still watched.
   static constexpr double kLinger = 0.6;
+  // The frames between two looks through every fighter for the nearest in front.
+  static constexpr int kSearchEvery = 3;
 
   Ref<RagdollRig> rig;      // the one on this object when left empty
   Ref<Animator> animator;   // likewise
@@ -42,10 +45,14 @@ class CloseQuarters : public Behaviour {
   void Describe(nlohmann::json& out) const override;
 
  private:
-  bool Swinging() const;
+  bool Swinging();
   // The weapon in the right hand, as the part from the grip to its far end in the hand's frame.
   bool Weapon(glm::vec3& from, glm::vec3& to) const;
-  SceneObject* Nearest(float reach) const;
+  // How far the fighter of `health` stands, if it is one to keep clear of within `reach` (else < 0).
+  float Distance(const FighterHealth& health, float reach, const glm::vec2& facing) const;
+  SceneObject* Nearest(float reach);
+  int searchIn = 0;         // frames until the crowd is looked through again
+  int swingLayer = -1;      // the animator's layer that plays the attacks
   double lastSwing = -1.0;  // game time the fighter was last seen swinging
 };
 

@@ -27,23 +27,26 @@ struct WeaponCase {
   const char* object;  // the weapon's object under the hand
   const char* variant;
   const char* trigger;
-  float reach;  // the far end of the weapon along the hand's +Z
+  float from, to;  // the striking part along the hand's +Z: blade, head or tines
 };
 
 const WeaponCase kWeapons[] = {
-    {"sword", fighter::kSwordObject, "Sword", "AttackSword", weapongeo::kSwordBladeEnd},
-    {"axe", fighter::kAxeObject, "Axe", "AttackAxe", weapongeo::kAxeHaftEnd},
-    {"mace", fighter::kMaceObject, "Mace", "AttackSword", weapongeo::kMaceHeadCentre.z + weapongeo::kMaceHeadRadius},
-    {"pitchforks", fighter::kPitchforksObject, "Pitchforks", "AttackPitchforks", weapongeo::kPitchforkTinesEnd},
+    {"sword", fighter::kSwordObject, "Sword", "AttackSword", weapongeo::kSwordBladeStart, weapongeo::kSwordBladeEnd},
+    {"axe", fighter::kAxeObject, "Axe", "AttackAxe", weapongeo::kAxeHeadCentre.z - weapongeo::kAxeHeadBox.z * 0.5f,
+     weapongeo::kAxeHeadCentre.z + weapongeo::kAxeHeadBox.z * 0.5f},
+    {"mace", fighter::kMaceObject, "Mace", "AttackSword", weapongeo::kMaceHeadCentre.z - weapongeo::kMaceHeadRadius,
+     weapongeo::kMaceHeadCentre.z + weapongeo::kMaceHeadRadius},
+    {"pitchforks", fighter::kPitchforksObject, "Pitchforks", "AttackPitchforks", weapongeo::kPitchforkTinesStart,
+     weapongeo::kPitchforkTinesEnd},
 };
 
-// The least ground distance to a fighter's axis of any point of a weapon, from the grip to its far end,
-// at a body's height.
-float NearestToAxis(const SceneObject& weapon, float reach, const SceneObject& fighter) {
+// The least ground distance to a fighter's axis of any point of a weapon's striking part, at a body's
+// height.
+float NearestToAxis(const SceneObject& weapon, float from, float to, const SceneObject& fighter) {
   const glm::vec3 axis = fighter.GetTransform().Position();
   float best = 1e9f;
   for (int i = 0; i <= 12; ++i) {
-    const float z = 0.1f + (reach - 0.1f) * static_cast<float>(i) / 12.0f;
+    const float z = from + (to - from) * static_cast<float>(i) / 12.0f;
     glm::vec3 at = weapon.GetTransform().TransformPoint({0, 0, z}) - axis;
     const float height = at.y;
     at.y = 0.0f;
@@ -66,9 +69,9 @@ class CloseSwing : public ContentWorld {
 };
 
 // The player swings each weapon's four blows at a still enemy pressed 0.5 m in front. Swung as
-// animated, the blade (or the haft on its way to the head) goes through the enemy's body in the wind-up,
-// the blow or the way back, within a few centimetres of its centre line; turned back, it stays in the
-// body's front. The blow lands as before: the sword's once, with its bite.
+// animated, the blade, the head or the tines go through the enemy's body in the wind-up, the blow or the
+// way back, within a few centimetres of its centre line; turned back, they stay in the body's front. The
+// blow lands as before: the sword's once, with its bite.
 TEST_F(CloseSwing, EveryBlowAtAnEnemyPressedCloseStaysOutOfItsCentreLine) {
   for (const WeaponCase& w : kWeapons) {
     for (int v = 0; v < RagdollRigidbodyController::kAttackVariants; ++v) {
@@ -98,7 +101,7 @@ TEST_F(CloseSwing, EveryBlowAtAnEnemyPressedCloseStaysOutOfItsCentreLine) {
       bool aimed = false;
       for (int i = 0; i < 70; ++i) {
         engine.RunFrame(kFrame);
-        deepest = std::min(deepest, NearestToAxis(*weapon, w.reach, enemy));
+        deepest = std::min(deepest, NearestToAxis(*weapon, w.from, w.to, enemy));
         aimed = aimed || player.GetComponent<CloseQuarters>()->target.Get() == &enemy;
       }
       EXPECT_TRUE(aimed) << "the enemy in front is the one the swing keeps clear of";
@@ -160,7 +163,8 @@ TEST_F(CloseSwing, APlayerWalkingIntoAnEnemysWindUpIsNotSweptThrough) {
       const glm::vec3 vel = walking ? glm::normalize(to) * 2.0f : glm::vec3(0.0f);
       walker.SetVelocity({vel.x, walker.Velocity().y, vel.z});
       engine.RunFrame(kFrame);
-      out.deepest = std::min(out.deepest, NearestToAxis(*sword, weapongeo::kSwordBladeEnd, player));
+      out.deepest =
+          std::min(out.deepest, NearestToAxis(*sword, weapongeo::kSwordBladeStart, weapongeo::kSwordBladeEnd, player));
       const glm::vec3 at = sword->GetTransform().Position();
       if (!blade.Enabled()) out.fastest = std::max(out.fastest, glm::length(at - last));
       last = at;

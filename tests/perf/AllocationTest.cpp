@@ -110,7 +110,7 @@ TEST(Allocations, AMatchOfThePlayerAgainstFiveEnemiesAllocatesNothingOnceRunning
   engine.Service<PrefsStore>()->SetInt("levelup", 8, false);  // five enemies
   // A match that runs past 30 s (most five-enemy matches are over sooner) and in which every blood
   // spray has had its first use by the end of the warm-up.
-  engine.GetRandom().Seed(8);
+  engine.GetRandom().Seed(3);
   AutoplayBot::Of(engine).SetEnabled(true);
   engine.Scenes().LoadNow("Game");
   // The warm-up: the countdown, then 22 seconds of fighting. Whatever grows once and is then kept
@@ -125,6 +125,10 @@ TEST(Allocations, AMatchOfThePlayerAgainstFiveEnemiesAllocatesNothingOnceRunning
   engine.RunSeconds(25.0);
   GameManager* match = engine.CurrentScene()->FindFirst<GameManager>();
   ASSERT_NE(match, nullptr);
+  // A match over in the warm-up leaves the bot's next one in its countdown, whose first uses would be
+  // counted as if they were the steady state.
+  ASSERT_TRUE(match->gameStarted && !match->MatchEnded())
+      << "the seeded match ended in the warm-up (a change to the fight's course shortened it): seed a longer one";
   const int frames = 120;
   bool measured = false;
   while (!measured && !match->MatchEnded()) {
