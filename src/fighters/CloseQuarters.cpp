@@ -56,9 +56,10 @@ bool CloseQuarters::Weapon(glm::vec3& from, glm::vec3& to) const {
   if (!hand) return false;
   for (Transform* child : hand->GetTransform().Children()) {
     SceneObject& weapon = child->Object();
+    if (!weapon.ActiveInHierarchy()) continue;  // the hand's other weapons hide; no search for them
     const auto* spawner = weapon.GetComponent<SwordBloodSpawner>();
     const auto* striking = weapon.GetComponent<Collider>();
-    if (!weapon.ActiveInHierarchy() || !spawner || spawner->Dropped() || !striking) continue;
+    if (!spawner || spawner->Dropped() || !striking) continue;
     // The striking part (blade, head, tines) is what must not go through: a long haft may, so that a
     // fork's tines beyond a fighter pressed close still sweep into its body and the blow lands.
     const float half = striking->Shape() == ColliderShape::Box ? striking->Size().z * 0.5f : striking->Radius();
