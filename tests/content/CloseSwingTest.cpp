@@ -119,21 +119,10 @@ TEST_F(CloseSwing, EveryBlowAtAnEnemyPressedCloseStaysOutOfItsCentreLine) {
 // in, without a jump: in the wind-up the shown sword moves no faster than in the same swing at the player
 // standing off.
 TEST_F(CloseSwing, APlayerWalkingIntoAnEnemysWindUpIsNotSweptThrough) {
-  SceneObject* found = nullptr;
-  for (int level : {10, 20, 30}) {  // line-ups of several kinds of enemy
-    Prefs().SetInt("levelup", level, false);
-    Load("Game");
-    engine.RunFrame(kFrame);
-    for (SceneObject* e : Enemies())
-      if (!found && e->GetComponent<RagdollEnemyAI>()->isSword) found = e;
-    if (found) break;
-  }
+  SceneObject* found = LoneEnemy();
   ASSERT_NE(found, nullptr) << "a line-up has an enemy with a sword";
-  StartMatch();
   SceneObject& player = *Player();
   SceneObject& enemy = *found;
-  for (SceneObject* e : Enemies())
-    if (e != &enemy) e->SetActive(false);
   enemy.GetComponent<RagdollEnemyAI>()->SetEnabled(false);
   const glm::vec3 home = player.GetTransform().Position();
   const glm::vec3 fwd = Facing(player);

@@ -16,6 +16,7 @@
 #include "engine/input/Input.h"
 #include "fighters/AiHP.h"
 #include "fighters/PlayerHP.h"
+#include "fighters/RagdollEnemyAI.h"
 #include "match/GameManager.h"
 #include "platform/DeviceInfo.h"
 #include "platform/PrefsStore.h"
@@ -56,6 +57,24 @@ class ContentWorld : public ::testing::Test, public TestEngine {
   void StartMatch() {
     for (int i = 0; i < 600 && !Manager().countdownFinished; ++i) engine.RunFrame(kFrame);
     ASSERT_TRUE(Manager().gameStarted);
+  }
+  // The first enemy with a sword (or any first enemy, when not `sword`) of line-ups of several kinds,
+  // the match started and every other enemy taken out, so that the test meets that one alone.
+  SceneObject* LoneEnemy(bool sword = true) {
+    SceneObject* found = nullptr;
+    for (int level : {10, 20, 30}) {
+      Prefs().SetInt("levelup", level, false);
+      Load("Game");
+      engine.RunFrame(kFrame);
+      for (SceneObject* e : Enemies())
+        if (!found && (!sword || e->GetComponent<RagdollEnemyAI>()->isSword)) found = e;
+      if (found) break;
+    }
+    if (!found) return nullptr;
+    StartMatch();
+    for (SceneObject* e : Enemies())
+      if (e != found) e->SetActive(false);
+    return found;
   }
   std::string Errors() const {
     std::string out;

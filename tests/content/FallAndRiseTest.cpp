@@ -451,21 +451,10 @@ TEST_F(Bites, ASwordThatMeetsATorsoStopsAtItInsteadOfPassingThrough) {
 // the blade's outer part would already be beyond the player's body when the hilt side met it, and the
 // blade would sweep through. It steps back first, so the blow lands at range and stops at the body.
 TEST_F(Bites, AnEnemyPressedAgainstItsTargetStepsBackSoItsBladeStopsAtTheBody) {
-  SceneObject* found = nullptr;
-  for (int level : {10, 20, 30}) {  // line-ups of several kinds of enemy
-    Prefs().SetInt("levelup", level, false);
-    Load("Game");
-    engine.RunFrame(kFrame);
-    for (SceneObject* e : Enemies())
-      if (!found && e->GetComponent<RagdollEnemyAI>()->isSword) found = e;
-    if (found) break;
-  }
+  SceneObject* found = LoneEnemy();
   ASSERT_NE(found, nullptr) << "a line-up has an enemy with a sword";
-  StartMatch();
   SceneObject& player = *Player();
   SceneObject& enemy = *found;
-  for (SceneObject* e : Enemies())
-    if (e != &enemy) e->SetActive(false);
   auto& ai = *enemy.GetComponent<RagdollEnemyAI>();
   const glm::vec3 p = player.GetTransform().Position();
   const glm::vec3 fwd =

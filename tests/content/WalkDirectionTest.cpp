@@ -18,19 +18,8 @@ class WalkDirection : public ContentWorld {
  protected:
   // The first enemy of the arena, and the one with a sword when `sword` (line-ups of several kinds).
   SceneObject& OneEnemy(bool sword) {
-    SceneObject* found = nullptr;
-    for (int level : {10, 20, 30}) {
-      Prefs().SetInt("levelup", level, false);
-      Load("Game");
-      engine.RunFrame(kFrame);
-      for (SceneObject* e : Enemies())
-        if (!found && (!sword || e->GetComponent<RagdollEnemyAI>()->isSword)) found = e;
-      if (found) break;
-    }
+    SceneObject* found = LoneEnemy(sword);
     EXPECT_NE(found, nullptr);
-    StartMatch();
-    for (SceneObject* e : Enemies())
-      if (e != found) e->SetActive(false);
     return *found;
   }
   static std::string Base(const Animator& a) { return std::string(a.CurrentState(a.Controller()->FindLayer("Base"))); }
