@@ -76,17 +76,10 @@ TEST_F(CloseSwing, EveryBlowAtAnEnemyPressedCloseStaysOutOfItsCentreLine) {
   for (const WeaponCase& w : kWeapons) {
     for (int v = 0; v < RagdollRigidbodyController::kAttackVariants; ++v) {
       SCOPED_TRACE(std::string(w.id) + " blow " + std::to_string(v));
-      Prefs().SetString("selected_weapon", w.id, false);
-      Prefs().SetString("purchased_weapons", std::string("hands,") + w.id, false);
-      Load("Game");
-      StartMatch();
+      SceneObject* still = OneStillEnemy(w.id);
+      ASSERT_NE(still, nullptr);
       SceneObject& player = *Player();
-      std::vector<SceneObject*> all = Enemies();
-      ASSERT_FALSE(all.empty());
-      SceneObject& enemy = *all.front();
-      for (SceneObject* e : all)
-        if (e != &enemy) e->SetActive(false);
-      enemy.GetComponent<RagdollEnemyAI>()->SetEnabled(false);
+      SceneObject& enemy = *still;
       const glm::vec3 fwd = Facing(player);
       enemy.GetComponent<PhysicsBody>()->Teleport(player.GetTransform().Position() + fwd * 0.5f, LookRotation(-fwd));
       Run(0.5);

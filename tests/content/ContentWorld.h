@@ -72,9 +72,25 @@ class ContentWorld : public ::testing::Test, public TestEngine {
     }
     if (!found) return nullptr;
     StartMatch();
-    for (SceneObject* e : Enemies())
-      if (e != found) e->SetActive(false);
+    KeepOnlyEnemy(*found);
     return found;
+  }
+  // The player armed with `weapon` in "Game", the match started, and the line-up's first enemy left alone
+  // with its AI off: a still target to swing at. Null when the line-up is empty.
+  SceneObject* OneStillEnemy(const std::string& weapon) {
+    Prefs().SetString("selected_weapon", weapon, false);
+    Prefs().SetString("purchased_weapons", "hands," + weapon, false);
+    Load("Game");
+    StartMatch();
+    std::vector<SceneObject*> all = Enemies();
+    if (all.empty()) return nullptr;
+    KeepOnlyEnemy(*all.front());
+    all.front()->GetComponent<RagdollEnemyAI>()->SetEnabled(false);
+    return all.front();
+  }
+  void KeepOnlyEnemy(SceneObject& kept) {
+    for (SceneObject* e : Enemies())
+      if (e != &kept) e->SetActive(false);
   }
   std::string Errors() const {
     std::string out;

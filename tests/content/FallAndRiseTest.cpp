@@ -37,8 +37,7 @@ class FallAndRise : public ContentWorld {
     std::vector<SceneObject*> all = Enemies();
     ASSERT_FALSE(all.empty());
     enemy = all.front();
-    for (SceneObject* e : all)
-      if (e != enemy) e->SetActive(false);
+    KeepOnlyEnemy(*enemy);
     // Far enough from the player that it is still chasing when it stands again.
     const glm::vec3 p = Player()->GetTransform().Position();
     enemy->GetComponent<PhysicsBody>()->Teleport(p + glm::vec3(0, 0, 12), enemy->GetTransform().Rotation());
@@ -407,17 +406,10 @@ float BladeNearestToAxis(const SceneObject& sword, const SceneObject& fighter) {
 // The player's sword swung at a still enemy standing within reach: how close to the enemy's axis the
 // blade comes (the least ground distance of any point of it), before and after the blow lands.
 TEST_F(Bites, ASwordThatMeetsATorsoStopsAtItInsteadOfPassingThrough) {
-  Prefs().SetString("selected_weapon", "sword", false);
-  Prefs().SetString("purchased_weapons", "hands,sword", false);
-  Load("Game");
-  StartMatch();
+  SceneObject* still = OneStillEnemy("sword");
+  ASSERT_NE(still, nullptr);
   SceneObject& player = *Player();
-  std::vector<SceneObject*> all = Enemies();
-  ASSERT_FALSE(all.empty());
-  SceneObject& enemy = *all.front();
-  for (SceneObject* e : all)
-    if (e != &enemy) e->SetActive(false);
-  enemy.GetComponent<RagdollEnemyAI>()->SetEnabled(false);
+  SceneObject& enemy = *still;
   const glm::vec3 p = player.GetTransform().Position();
   const glm::vec3 fwd =
       glm::normalize(glm::vec3(player.GetTransform().Forward().x, 0, player.GetTransform().Forward().z));
@@ -489,17 +481,10 @@ class ArmBites : public ContentWorld, public testing::WithParamInterface<ArmCase
 
 TEST_P(ArmBites, ASwordThatMeetsAnArmHeldOutStopsAtItAndKnocksItAside) {
   const ArmCase& c = GetParam();
-  Prefs().SetString("selected_weapon", "sword", false);
-  Prefs().SetString("purchased_weapons", "hands,sword", false);
-  Load("Game");
-  StartMatch();
+  SceneObject* still = OneStillEnemy("sword");
+  ASSERT_NE(still, nullptr);
   SceneObject& player = *Player();
-  std::vector<SceneObject*> all = Enemies();
-  ASSERT_FALSE(all.empty());
-  SceneObject& enemy = *all.front();
-  for (SceneObject* e : all)
-    if (e != &enemy) e->SetActive(false);
-  enemy.GetComponent<RagdollEnemyAI>()->SetEnabled(false);
+  SceneObject& enemy = *still;
   enemy.GetComponent<Animator>()->SetEnabled(false);
   const glm::vec3 p = player.GetTransform().Position();
   const glm::vec3 fwd =
